@@ -1,0 +1,41 @@
+#include "console/clock.h"
+
+#include <cstdio>
+
+namespace vk {
+
+namespace {
+constexpr Micros kSecond = 1'000'000;
+constexpr Micros kDay = 86'400 * kSecond;
+
+int twoDigits(std::string_view s, std::size_t at) {
+    const char a = s[at], b = s[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+}  // namespace
+
+GameClock::GameClock(TimeOfDay t, Micros now)
+    : setTime_(((t.hours * 60 + t.minutes) * 60 + t.seconds) * kSecond + t.hundredths * 10'000),
+      setMoment_(now) {}
+
+bool GameClock::set(std::string_view s, Micros now) {
+    if (s.size() != 8 || s[2] != ':' || s[5] != ':') return false;
+    const int h = twoDigits(s, 0), m = twoDigits(s, 3), sec = twoDigits(s, 6);
+    if (h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59) return false;
+    setTime_ = ((h * 60 + m) * 60 + sec) * kSecond;
+    setMoment_ = now;
+    return true;
+}
+
+std::string GameClock::read(Micros now) const {
+    // Hundredths are the clock's resolution; half a second rounds up, and
+    // the carry may run through to midnight.
+    const Micros hundredths = ((setTime_ + (now - setMoment_)) % kDay + kDay) % kDay / 10'000;
+    const long seconds = long((hundredths + 50) / 100) % 86'400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+}  // namespace vk

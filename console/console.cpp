@@ -1,0 +1,177 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/cp437.h"
+#include "console/line_editor.h"
+#include "console/number_format.h"
+
+namespace vk {
+
+namespace {
+// Keys beyond this many unread ones are dropped, as a full keyboard buffer
+// drops them: a storm of held keys cannot grow memory without bound.
+constexpr std::size_t kKeyQueueLimit = 1024;
+// How often the keyboard is looked at while the game runs flat out.
+constexpr Micros kPumpInterval = 1'000;
+
+int stopStatus(StopRequest stop) {
+    switch (stop) {
+        case StopRequest::Interrupt: return 130;
+        case StopRequest::Terminate: return 143;
+        default: return 0;
+    }
+}
+}  // namespace
+
+Console::Console(Platform& platform)
+    : platform_(platform),
+      clock_(platform.timeOfDay(), platform.now()),
+      virtualNow_(platform.now()),
+      nextFrame_(virtualNow_),
+      lastPump_(virtualNow_) {}
+
+void Console::enterTextMode() {
+    openTextScreen();
+    setColour(7);
+}
+
+void Console::printNumberInline(std::int16_t value) { printInline(formatNumber(value)); }
+void Console::printNumberInline(float value) { printInline(formatNumber(value)); }
+void Console::printNumberLine(std::int16_t value) { printLine(formatNumber(value)); }
+void Console::printNumberLine(float value) { printLine(formatNumber(value)); }
+
+void Console::xorSprite(const SpriteImage& image, int x, int y) {
+    if (!spriteFits(image, x, y)) ++spritesOffScreen_;
+    vk::xorSprite(screen_, image, x, y);
+}
+
+void Console::pumpInput() {
+    Input input;
+    platform_.pump(input);
+    lastPump_ = platform_.now();
+    for (std::string& k : input.keys)
+        if (keys_.size() < kKeyQueueLimit) keys_.push_back(std::move(k));
+    if (input.stop != StopRequest::None) throw ProgramEnd{EndKind::Stopped, stopStatus(input.stop), {}};
+}
+
+std::string Console::pollKey() {
+    if (keys_.empty() && platform_.now() - lastPump_ >= kPumpInterval) pumpInput();
+    if (keys_.empty()) return {};
+    std::string k = std::move(keys_.front());
+    keys_.pop_front();
+    return k;
+}
+
+std::string Console::waitKey() {
+    for (;;) {
+        pumpInput();
+        if (!keys_.empty()) break;
+        const Micros now = platform_.now();
+        presentIfDue(now);
+        platform_.waitForInput(now + kIdlePoll);
+    }
+    resyncAfterWait();
+    return pollKey();
+}
+
+std::string Console::inputLine(std::string_view prompt) {
+    for (;;) {
+        screen_.write(prompt);
+        LineEditor editor(screen_);
+        for (;;) {
+            const LineEditor::Outcome out = editor.key(waitKey());
+            if (out == LineEditor::Outcome::Entered) break;
+            if (out == LineEditor::Outcome::Break) throw ProgramEnd{EndKind::Stopped, 130, {}};
+            if (out == LineEditor::Outcome::Refused) platform_.beep();
+        }
+        if (auto answer = parseAnswer(editor.line())) return *answer;
+        screen_.newLine();
+        screen_.write("Redo from start");
+        screen_.newLine();
+    }
+}
+
+void Console::spend(Work work, int count) {
+    virtualNow_ += costOf(work) * count;
+    keepPace();
+}
+
+void Console::keepPace() {
+    Micros now = platform_.now();
+    // After a stall, go on from a little behind real time instead of racing
+    // through the backlog.
+    if (now - virtualNow_ > kMaxLag) virtualNow_ = now - kMaxLag;
+    if (now - lastPump_ >= kPumpInterval) pumpInput();
+    presentIfDue(now);
+    while (virtualNow_ - now >= kSleepChunk) {
+        platform_.sleepUntil(std::min(virtualNow_, std::max(nextFrame_, now + 1)));
+        pumpInput();
+        now = platform_.now();
+        presentIfDue(now);
+        if (virtualNow_ - now < kSleepChunk) break;
+    }
+}
+
+void Console::presentIfDue(Micros now) {
+    if (now < nextFrame_) return;
+    present();
+    nextFrame_ = std::max(nextFrame_ + kFrameInterval, now);
+}
+
+void Console::resyncAfterWait() { virtualNow_ = std::max(virtualNow_, platform_.now()); }
+
+void Console::present() {
+    if (!screen_.takeChanged() && shownAny_) return;
+    const Picture picture = screen_.picture();
+    const std::size_t size = std::size_t(picture.width) * picture.height;
+    if (shownAny_ && picture.kind == shownKind_ && picture.palette == shownPalette_ && shown_.size() == size &&
+        std::memcmp(shown_.data(), picture.pixels, size) == 0)
+        return;
+    shown_.assign(picture.pixels, picture.pixels + size);
+    shownPalette_ = picture.palette;
+    shownKind_ = picture.kind;
+    shownAny_ = true;
+    platform_.present(picture);
+}
+
+void Console::errorStop(std::string_view message) {
+    if (inErrorStop_) throw ProgramEnd{EndKind::ErrorStop, 1, std::string(message)};
+    inErrorStop_ = true;
+    screen_.newLine();
+    screen_.printLine(message);
+    screen_.newLine();
+    screen_.printInline("Hit any key to return to system");
+    // A short pause, so that a key that was already on its way does not
+    // sweep the message away unread; then only a fresh key counts.
+    present();
+    const Micros until = platform_.now() + 500'000;
+    while (platform_.now() < until) platform_.sleepUntil(until);
+    pumpInput();
+    keys_.clear();
+    waitKey();
+    screen_.newLine();
+    present();
+    throw ProgramEnd{EndKind::ErrorStop, 1, std::string(message)};
+}
+
+std::string Console::textScreenUtf8() const {
+    std::string out;
+    int lastNonEmpty = 0;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= kTextRows; ++r) {
+        std::string row;
+        for (int c = 1; c <= kColumns; ++c) {
+            const std::uint8_t ch = screen_.cell(r, c).ch;
+            row.push_back(ch == 0 ? ' ' : static_cast<char>(ch));
+        }
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        if (!row.empty()) lastNonEmpty = r;
+        rows.push_back(std::move(row));
+    }
+    for (int r = 0; r < lastNonEmpty; ++r) out += utf8FromCp437(rows[r]) + "\n";
+    return out;
+}
+
+}  // namespace vk

@@ -1,0 +1,117 @@
+// The console: everything the game sees of the machine. Two screens with
+// text cells and a cursor, text and number output, the keyboard, the edited
+// answer line, pixel drawing and the palette, the game clock and the random
+// numbers; and the reference speed that gives the game's counted timings a
+// real duration. One per program. It talks to the host only through a
+// Platform.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/draw.h"
+#include "console/pace.h"
+#include "console/platform.h"
+#include "console/program_end.h"
+#include "console/random.h"
+#include "console/screen.h"
+
+namespace vk {
+
+class Console {
+public:
+    explicit Console(Platform& platform);
+
+    // Screens and text.
+    void openGraphicsScreen() { screen_.openGraphics(); }
+    void openTextScreen() { screen_.openText(); }
+    // The switch to the text screen before the story and the last words.
+    void enterTextMode();
+    void clearScreen() { screen_.clear(); }
+    void setColour(int attribute) { screen_.setColour(attribute); }
+    void locate(int row, int column) { screen_.locate(row, column); }
+    void printInline(std::string_view text) { screen_.printInline(text); }
+    void printLine(std::string_view text) { screen_.printLine(text); }
+    void printNumberInline(std::int16_t value);
+    void printNumberInline(float value);
+    void printNumberLine(std::int16_t value);
+    void printNumberLine(float value);
+
+    // Keyboard. pollKey never waits; waitKey sleeps until a key comes (the
+    // same as calling pollKey until it gives something, without the spin).
+    std::string pollKey();
+    std::string waitKey();
+    // Write the prompt, let the player type and edit a line, return the
+    // answer; a malformed line is asked again after "Redo from start".
+    std::string inputLine(std::string_view prompt);
+
+    // Drawing on the graphics screen.
+    void drawLine(int x1, int y1, int x2, int y2, int colour) { vk::drawLine(screen_, x1, y1, x2, y2, colour); }
+    void drawBox(int x1, int y1, int x2, int y2, int colour) { vk::drawBox(screen_, x1, y1, x2, y2, colour); }
+    void fillBox(int x1, int y1, int x2, int y2, int colour) { vk::fillBox(screen_, x1, y1, x2, y2, colour); }
+    SpriteImage captureSprite(int x1, int y1, int x2, int y2) const {
+        return vk::captureSprite(screen_, x1, y1, x2, y2);
+    }
+    void xorSprite(const SpriteImage& image, int x, int y);
+    void setPalette(int attribute, std::int32_t value) { vk::setPalette(screen_, attribute, value); }
+
+    // The game clock.
+    void setClock(std::string_view hhmmss) { clock_.set(hhmmss, platform_.now()); }
+    std::string readClock() const { return clock_.read(platform_.now()); }
+
+    // Random numbers.
+    void seedRandom() { random_.seed(platform_.timeOfDay()); }
+    float nextRandom() { return random_.next(); }
+    int randomDirection() { return random_.direction(); }
+    int randomCell() { return random_.cell(); }
+
+    // Time passes: the reference duration of some counted work. The console
+    // sleeps while it is ahead of real time and presents due frames.
+    void spend(Work work, int count = 1);
+
+    // The error stop: the message on whatever screen is showing, "Hit any
+    // key to return to system", one key, and the end of the program.
+    [[noreturn]] void errorStop(std::string_view message);
+
+    // Present the picture now if it differs from the one last shown.
+    void present();
+
+    // For the program's end, tests and tools.
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    Random& random() { return random_; }
+    Platform& platform() { return platform_; }
+    // How many xorSprite calls did not lie wholly on the screen.
+    long spritesOffScreen() const { return spritesOffScreen_; }
+    // The text screen's rows as UTF-8, trailing blanks and empty rows left
+    // off: the last words that main writes to the terminal.
+    std::string textScreenUtf8() const;
+
+private:
+    void pumpInput();
+    void keepPace();
+    // The picture is up to date on the display when a wait begins.
+    void presentIfDue(Micros now);
+    void resyncAfterWait();
+
+    Platform& platform_;
+    Screen screen_;
+    GameClock clock_;
+    Random random_;
+    std::deque<std::string> keys_;
+    Micros virtualNow_;
+    Micros nextFrame_;
+    Micros lastPump_;
+    std::vector<std::uint8_t> shown_;  // the pixels last presented
+    Palette shownPalette_{};
+    ScreenKind shownKind_ = ScreenKind::Text;
+    bool shownAny_ = false;
+    long spritesOffScreen_ = 0;
+    bool inErrorStop_ = false;
+};
+
+}  // namespace vk

@@ -1,0 +1,50 @@
+// The reference speed. The game times everything by counting: main-loop
+// passes, iterations of empty loops, palette steps. On a modern machine a
+// pass takes nanoseconds and an empty loop compiles to nothing, so each unit
+// is given a real duration here, and the console keeps this virtual time in
+// step with real time by sleeping.
+#pragma once
+
+#include "console/platform.h"
+
+namespace vk {
+
+enum class Work {
+    // One main-loop pass. At 2000 passes a second the plane steps 2.7 cells
+    // a second, the shot climbs 35 rows a second and a bomb falls 15: quick
+    // enough to be a game, slow enough to aim.
+    Pass,
+    // One iteration of an empty counting loop: the explosion frames and the
+    // title hold count 5000 of them, 80 ms, long enough to see each frame.
+    EmptyIteration,
+    // One step of the title's fade: one display frame, so every level is
+    // seen and each fade takes about a second.
+    PaletteStep,
+};
+
+constexpr Micros kPassCost = 500;
+constexpr Micros kIterationCost = 16;
+constexpr Micros kPaletteStepCost = 16'667;
+
+constexpr Micros costOf(Work w) {
+    switch (w) {
+        case Work::Pass: return kPassCost;
+        case Work::EmptyIteration: return kIterationCost;
+        case Work::PaletteStep: return kPaletteStepCost;
+    }
+    return 0;
+}
+
+// How far virtual time may run ahead of real time before the console sleeps
+// (so it wakes a few hundred times a second, not once per pass).
+constexpr Micros kSleepChunk = 2'000;
+// How far it may fall behind before it gives up catching up: after a stall
+// (a dragged window, a suspended laptop) the game goes on instead of racing.
+constexpr Micros kMaxLag = 20'000;
+// One display frame.
+constexpr Micros kFrameInterval = 16'667;
+// How long a waiting loop sleeps between looks at the keyboard when no key
+// wakes it.
+constexpr Micros kIdlePoll = 50'000;
+
+}  // namespace vk

@@ -1,0 +1,79 @@
+// The one narrow interface between the emulated machine (the console) and the
+// host it runs on: an SDL2 window, a scripted headless machine for tests, and
+// later a browser canvas. Nothing game-specific and nothing SDL-specific
+// crosses it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vk {
+
+// Microseconds of a monotonic clock.
+using Micros = std::int64_t;
+
+// A displayed colour: red, green and blue on the 0..63 scale of the VGA DAC.
+struct Rgb6 {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb6&, const Rgb6&) = default;
+};
+using Palette = std::array<Rgb6, 16>;
+
+enum class ScreenKind { Graphics, Text };
+
+// An indexed picture: every pixel an attribute 0..15 shown through the
+// palette. The graphics screen is 640 x 480; the text screen is rendered as
+// 640 x 400 (80 x 25 cells of 8 x 16) and should fill the same 4:3 area a
+// monitor gives text mode.
+struct Picture {
+    ScreenKind kind = ScreenKind::Graphics;
+    int width = 0;
+    int height = 0;
+    const std::uint8_t* pixels = nullptr;  // width * height attributes, row by row
+    Palette palette{};
+};
+
+struct TimeOfDay {
+    int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
+// Why the host wants the program to stop at once.
+enum class StopRequest {
+    None,
+    WindowClosed,  // the player closed the window
+    Interrupt,     // Ctrl+Break, or SIGINT from a terminal
+    Terminate,     // SIGTERM: the system asks us to go
+};
+
+// What arrived from the keyboard since the last pump. Key texts are those of
+// pollKey: one code page 437 character, or character 0 and a scan code.
+struct Input {
+    std::vector<std::string> keys;
+    StopRequest stop = StopRequest::None;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Show a picture. The console calls it only when the picture changed and
+    // a display frame is due, and never keeps the pointer beyond the call.
+    virtual void present(const Picture& picture) = 0;
+    // Append the keys that arrived since the last call, oldest first.
+    virtual void pump(Input& into) = 0;
+    // Monotonic time.
+    virtual Micros now() = 0;
+    // The wall clock's time of day, for seeding the random numbers.
+    virtual TimeOfDay timeOfDay() = 0;
+    // Sleep until the deadline; input arriving meanwhile may end it early.
+    virtual void sleepUntil(Micros deadline) = 0;
+    // The program has nothing to do until a key comes: wait for input, but
+    // no longer than the deadline.
+    virtual void waitForInput(Micros deadline) = 0;
+    // The short beep of a refused editing key.
+    virtual void beep() = 0;
+};
+
+}  // namespace vk

@@ -1,0 +1,41 @@
+// The opening and closing screens: the title and briefing, the pause and the
+// quit question, the game-over screen and the hiscore file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vk {
+
+struct Game;
+
+// The title, the story and the mission question; returns with a fresh
+// graphics screen when the mission is accepted, ends the program otherwise.
+void briefing(Game& g);
+void showTitle(Game& g);
+
+// P: hold the game until Space. Esc: ask before quitting. Both give the game
+// clock back the reading it had when they began.
+void pauseGame(Game& g);
+void confirmQuit(Game& g);
+
+// The clock reached one minute: the count, the hiscore, another game?
+// Returns only when another game is wanted.
+void gameOver(Game& g);
+
+// The hiscore file. Failures end the program through the error stop.
+void loadHiscore(Game& g);
+void saveHiscore(Game& g, const std::string& name);
+
+// Reading the count from the file's bytes, apart from the file system.
+struct HiscoreRead {
+    std::int16_t count = 0;
+    std::string error;  // empty, or the error stop's message
+};
+HiscoreRead parseHiscore(std::string_view bytes);
+// The file's bytes for a count and a name.
+std::string formatHiscore(std::int16_t count, std::string_view name);
+
+}  // namespace vk

@@ -1,0 +1,41 @@
+// A game on the headless platform, with the graphics screen open and the
+// sprite images made: the starting point of the game's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "game/game.h"
+#include "platform/headless/headless_platform.h"
+#include "support/screen_reader.h"
+
+namespace vk::test {
+
+class GameFixture : public ::testing::Test {
+protected:
+    GameFixture() {
+        con.openGraphicsScreen();
+        makeSprites(g);
+    }
+
+    // Runs a routine that may end the program; the end, if it came.
+    static std::optional<ProgramEnd> ends(const std::function<void()>& routine) {
+        try {
+            routine();
+        } catch (const ProgramEnd& e) {
+            return e;
+        }
+        return std::nullopt;
+    }
+
+    // The character in a cell of the graphics screen.
+    char at(int row, int column) const { return readRow(con.screen(), row, column, column)[0]; }
+
+    HeadlessPlatform platform;
+    Console con{platform};
+    Game g{con};
+};
+
+}  // namespace vk::test

@@ -100,7 +100,9 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
                    std::to_string(rng() % 1000000) + ".tmp");
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
+            const int error = errno;
             made = candidate;
+            errno = error;
             return fd;
         }
     }

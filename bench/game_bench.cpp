@@ -9,24 +9,11 @@
 
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
+#include "tools/scripted_player.h"
 
 namespace {
 
 using namespace vk;
-
-// A player who follows the plane, fires whenever the shot is back, and steps
-// aside from a bomb about to land.
-void scriptedPlayer(Game& g, HeadlessPlatform& platform, long pass) {
-    if (pass % 20 != 0) return;
-    const GameState& s = g.s;
-    const bool bombAbove = s.bombRow >= 14 && (s.bombCol == s.gunCol || s.bombCol == s.gunCol + 1);
-    if (bombAbove)
-        platform.press(std::string{'\0', s.gunCol > 4 ? 'K' : 'M'});
-    else if (s.shotRow == 0 && s.planeCol == s.gunCol)
-        platform.press(" ");
-    else if (s.planeCol != s.gunCol)
-        platform.press(std::string{'\0', s.planeCol < s.gunCol ? 'K' : 'M'});
-}
 
 struct Table {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "vindkampen-bench";

@@ -67,8 +67,12 @@ std::string Console::waitKey() {
     for (;;) {
         pumpInput();
         if (!keys_.empty()) break;
+        // Whatever the program shows while it waits is on the display at once.
         const Micros now = platform_.now();
-        presentIfDue(now);
+        if (screen_.changed()) {
+            present();
+            nextFrame_ = now + kFrameInterval;
+        }
         platform_.waitForInput(now + kIdlePoll);
     }
     resyncAfterWait();

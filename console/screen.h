@@ -99,6 +99,7 @@ public:
     // True when the picture changed since the last takeChanged(). Writes that
     // leave a pixel, a cell or a colour as it was do not count, so the clock
     // rewritten in every pass costs the display nothing until it ticks.
+    bool changed() const { return changed_; }
     bool takeChanged() {
         const bool c = changed_;
         changed_ = false;

@@ -266,6 +266,14 @@ TEST(SdlKeyTranslator, WindowKeysAreNotTheGames) {
 TEST(SdlKeyTranslator, TextWithoutKeyDownCounts) {
     // An input method may commit several characters at once.
     EXPECT_EQ(translate({text("h\xC3\xA4j")}), (std::vector<std::string>{"h", "\x84", "j"}));
+    // A character outside the keymap (xdotool types it so) has no key-down of
+    // its own; the key-up of the key before ends that key's claim.
+    const std::vector<SDL_Event> events{
+        keyDown(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE), keyUp(SDLK_RETURN, SDL_SCANCODE_RETURN),
+        text("\xC3\xA5"),
+        keyDown(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL), keyUp(SDLK_a, SDL_SCANCODE_A), text("\xC3\xA5"),
+    };
+    EXPECT_EQ(translate(events), (std::vector<std::string>{ch(13), "\x86", ch(1), "\x86"}));
 }
 
 }  // namespace

@@ -161,9 +161,6 @@ void KeyTranslator::feed(const SDL_Event& event, KeyEvents& out) {
     if (event.type == SDL_KEYDOWN) {
         const SDL_Keysym& ks = event.key.keysym;
         KeyDown k = mapKeyDown(ks.sym, ks.scancode, ks.mod);
-        // Each key-down decides for the text event that may follow it; a
-        // chord without text (Ctrl+letter on X11) must not leave a stale
-        // decision behind for the next key.
         swallowNextText_ = k.swallowText;
         switch (k.action) {
             case KeyAction::Key: out.keys.push_back(std::move(k.text)); break;
@@ -177,6 +174,11 @@ void KeyTranslator::feed(const SDL_Event& event, KeyEvents& out) {
             return;
         }
         for (std::string& k : mapTextInput(event.text.text)) out.keys.push_back(std::move(k));
+    } else if (event.type != SDL_TEXTEDITING) {
+        // A chord's text comes right after its key-down or not at all (Ctrl+a
+        // brings none). Text that comes later is a key of its own: a
+        // character that xdotool or an input method sends without a key-down.
+        swallowNextText_ = false;
     }
 }
 

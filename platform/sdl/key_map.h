@@ -49,7 +49,8 @@ struct KeyEvents {
 };
 
 // Joins key-down and text input events into key texts, applying the
-// swallowing rule: a key-down decides whether the next text event counts.
+// swallowing rule: a key-down decides whether a text event that comes right
+// after it counts; any other event in between ends that decision.
 class KeyTranslator {
 public:
     void feed(const SDL_Event& event, KeyEvents& out);

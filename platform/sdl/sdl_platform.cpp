@@ -21,7 +21,7 @@ constexpr int kWaitChunkMs = 4;
 std::runtime_error sdlFailure(const std::string& what) {
     std::string message = what + ": " + SDL_GetError();
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        message += " (no display: DISPLAY is not set)";
+        message += " (DISPLAY is not set)";
     return std::runtime_error(message);
 }
 }  // namespace
@@ -34,6 +34,16 @@ SdlPlatform::SdlSession::SdlSession() {
     // The console paces itself; a present must never wait for the display.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdlFailure("cannot open a window");
+    // Without a display SDL falls back to drivers that show nothing; a game
+    // nobody can see would wait for keys forever. They count only when asked
+    // for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        SDL_Quit();
+        SDL_SetError("no display to show the window on");
+        throw sdlFailure("cannot open a window");
+    }
 }
 
 SdlPlatform::SdlSession::~SdlSession() { SDL_Quit(); }

@@ -96,6 +96,8 @@ private:
     void keepPace();
     // The picture is up to date on the display when a wait begins.
     void presentIfDue(Micros now);
+    // Present the picture if it differs from the one shown; true if it did.
+    bool show();
     void resyncAfterWait();
 
     Platform& platform_;

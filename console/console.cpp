@@ -1,7 +1,6 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "console/cp437.h"
 #include "console/line_editor.h"
@@ -67,18 +66,14 @@ std::string Console::pollKey() {
 }
 
 std::string Console::waitKey() {
-    bool waiting = false;
     for (;;) {
         pumpInput();
         if (!keys_.empty()) break;
+        // Whatever the program shows while it waits is on the display at once.
         const Micros now = platform_.now();
-        if (!waiting) {
-            // The program starts to wait: what it drew (a prompt, the echo of
-            // the last key) goes on the display now, not at the next frame.
-            waiting = true;
-            if (show()) nextFrame_ = now + kFrameInterval;
-        } else {
-            presentIfDue(now);
+        if (screen_.changed()) {
+            present();
+            nextFrame_ = now + kFrameInterval;
         }
         platform_.waitForInput(now + kIdlePoll);
     }
@@ -127,7 +122,7 @@ void Console::keepPace() {
 
 void Console::presentIfDue(Micros now) {
     if (now < nextFrame_) return;
-    show();
+    present();
     // Keep the frame rhythm; after a long gap (a wait, a stall) start a new
     // one, so two frames never follow each other at once.
     nextFrame_ += kFrameInterval;
@@ -136,21 +131,8 @@ void Console::presentIfDue(Micros now) {
 
 void Console::resyncAfterWait() { virtualNow_ = std::max(virtualNow_, platform_.now()); }
 
-void Console::present() { show(); }
-
-bool Console::show() {
-    if (!screen_.takeChanged() && shownAny_) return false;
-    const Picture picture = screen_.picture();
-    const std::size_t size = std::size_t(picture.width) * picture.height;
-    if (shownAny_ && picture.kind == shownKind_ && picture.palette == shownPalette_ && shown_.size() == size &&
-        std::memcmp(shown_.data(), picture.pixels, size) == 0)
-        return false;
-    shown_.assign(picture.pixels, picture.pixels + size);
-    shownPalette_ = picture.palette;
-    shownKind_ = picture.kind;
-    shownAny_ = true;
-    platform_.present(picture);
-    return true;
+void Console::present() {
+    if (screen_.takeChanged()) platform_.present(screen_.picture());
 }
 
 void Console::errorStop(std::string_view message) {

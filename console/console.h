@@ -96,8 +96,6 @@ private:
     void keepPace();
     // The picture is up to date on the display when a wait begins.
     void presentIfDue(Micros now);
-    // Present the picture if it differs from the one shown; true if it did.
-    bool show();
     void resyncAfterWait();
 
     Platform& platform_;
@@ -108,10 +106,6 @@ private:
     Micros virtualNow_;
     Micros nextFrame_;
     Micros lastPump_;
-    std::vector<std::uint8_t> shown_;  // the pixels last presented
-    Palette shownPalette_{};
-    ScreenKind shownKind_ = ScreenKind::Text;
-    bool shownAny_ = false;
     long spritesOffScreen_ = 0;
     bool inErrorStop_ = false;
 };

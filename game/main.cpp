@@ -1,0 +1,37 @@
+// VINDKAMPEN: the program's entry. Opens the window, runs the program on the
+// console, and at its end closes the window and leaves the last words of
+// the text screen in the terminal.
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "console/console.h"
+#include "game/game.h"
+#include "platform/sdl/sdl_platform.h"
+
+int main(int, char**) {
+    std::unique_ptr<vk::SdlPlatform> platform;
+    try {
+        platform = std::make_unique<vk::SdlPlatform>("VINDKAMPEN");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vindkampen: cannot open the game's window: %s\n", e.what());
+        return 1;
+    }
+    vk::Console console(*platform);
+    vk::Game game(console);
+    vk::ProgramEnd end;
+    try {
+        vk::runProgram(game);
+    } catch (const vk::ProgramEnd& e) {
+        end = e;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vindkampen: %s\n", e.what());
+        return 1;
+    }
+    console.present();
+    platform.reset();  // the window closes before the terminal gets its text
+    if (end.kind == vk::EndKind::Normal && console.screen().kind() == vk::ScreenKind::Text)
+        std::fputs(console.textScreenUtf8().c_str(), stdout);
+    if (end.kind == vk::EndKind::ErrorStop) std::fprintf(stderr, "vindkampen: %s\n", end.message.c_str());
+    return end.status;
+}

@@ -1,0 +1,46 @@
+// A game on the headless platform, with the graphics screen open and the
+// sprite images made: the starting point of the game's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "game/game.h"
+#include "platform/headless/headless_platform.h"
+#include "support/screen_reader.h"
+#include "support/temp_dir.h"
+
+namespace vk::test {
+
+class GameFixture : public ::testing::Test {
+protected:
+    GameFixture() {
+        // Every game start reads the hiscore file: a fresh one, count 0.
+        g.hiscorePath = hiscoreDir.path() / "vind.hi";
+        writeFile(g.hiscorePath, " 0 \r\n\r\n");
+        con.openGraphicsScreen();
+        makeSprites(g);
+    }
+
+    // Runs a routine that may end the program; the end, if it came.
+    static std::optional<ProgramEnd> ends(const std::function<void()>& routine) {
+        try {
+            routine();
+        } catch (const ProgramEnd& e) {
+            return e;
+        }
+        return std::nullopt;
+    }
+
+    // The character in a cell of the graphics screen.
+    char at(int row, int column) const { return readRow(con.screen(), row, column, column)[0]; }
+
+    TempDir hiscoreDir;
+    HeadlessPlatform platform;
+    Console con{platform};
+    Game g{con};
+};
+
+}  // namespace vk::test

@@ -1,7 +1,8 @@
 // The real game in the SDL window, measured from inside: the passes run in a
 // one-minute game against the reference rate, the game's end on the first
 // reading of "00:01:00", the latency from an arrow key's arrival to the
-// first frame that shows the gun moved, the start-up time to the first
+// first frame that shows the gun moved (keys that wait out an explosion
+// aside), the start-up time to the first
 // frame, and the peak resident memory. bench/window_bench.sh drives it with
 // xdotool under Xvfb and adds the CPU shares.
 #include <sys/resource.h>
@@ -39,7 +40,7 @@ public:
         const std::size_t before = into.keys.size();
         real_.pump(into);
         for (std::size_t i = before; i < into.keys.size(); ++i)
-            if (isArrow(into.keys[i])) arrows.push_back(real_.now());
+            if (isArrow(into.keys[i])) arrows.push_back({real_.now(), explosions});
     }
     Micros now() override { return real_.now(); }
     TimeOfDay timeOfDay() override { return real_.timeOfDay(); }
@@ -54,10 +55,18 @@ public:
 
     static bool isArrow(const std::string& k) { return k.size() == 2 && k[0] == '\0' && (k[1] == 'K' || k[1] == 'M'); }
 
+    struct Arrival {
+        Micros at;
+        int explosionsBefore;  // explosions shown before the key came
+    };
     Micros firstFrame = -1;
     Micros effectArrival = -1;
     Micros waited = 0;
-    std::deque<Micros> arrows;
+    int explosions = 0;
+    // Arrow keys not yet read by the game. One whose wait spans an explosion
+    // is not counted: the explosion holds the pass by design.
+    std::deque<Arrival> arrows;
+    int keysHeldByExplosions = 0;
     std::vector<Micros> latencies;
     std::function<void(Micros)> waitStarted;
 
@@ -84,8 +93,9 @@ int main(int argc, char** argv) {
     Game g(con);
 
     long passes = 0, gamePasses = 0;
-    int explosions = 0, gamesOver = 0;
-    Micros gameStartedAt = -1, gameWaited = 0, gameEndedAt = -1;
+    int& explosions = meter.explosions;
+    int gamesOver = 0;
+    Micros gameStartedAt = -1, gameWaited = 0, gameEndedAt = -1, waitedAtEnd = 0;
     std::string lastReading, readingAtEnd;
     GameState before;
     g.afterPass = [&](Game& game) {
@@ -102,13 +112,18 @@ int main(int argc, char** argv) {
         before = s;
         lastReading = con.readClock();
         if (Meter::isArrow(s.key) && !meter.arrows.empty()) {
-            meter.effectArrival = meter.arrows.front();
+            const Meter::Arrival a = meter.arrows.front();
             meter.arrows.pop_front();
+            if (a.explosionsBefore == explosions)
+                meter.effectArrival = a.at;
+            else
+                ++meter.keysHeldByExplosions;
         }
     };
     meter.waitStarted = [&](Micros t) {
         if (gameStartedAt >= 0 && gameEndedAt < 0 && lastReading >= "00:00:59") {
             gameEndedAt = t;
+            waitedAtEnd = meter.waited;
             readingAtEnd = con.readClock();
             ++gamesOver;
         }
@@ -131,7 +146,7 @@ int main(int argc, char** argv) {
     if (gamesOver > 0) {
         // Passes stand still while the program waits (the pause) and while an
         // explosion holds a pass (three frames of 5000 iterations).
-        const double held = double(meter.waited - gameWaited) / 1e6 + explosions * 3 * 5000 * double(kIterationCost) / 1e6;
+        const double held = double(waitedAtEnd - gameWaited) / 1e6 + explosions * 3 * 5000 * double(kIterationCost) / 1e6;
         const double seconds = double(gameEndedAt - gameStartedAt) / 1e6 - held;
         const double expected = seconds * 1e6 / double(kPassCost);
         std::printf("game speed: %ld passes in %.2f s of play (%d explosions, %.1f s held): %.0f expected, "
@@ -144,9 +159,9 @@ int main(int argc, char** argv) {
     }
     const double frame = double(kFrameInterval + kPassCost);
     std::printf("input latency, arrow key to the frame showing it: median %.1f ms, 95th percentile %.1f ms, worst %.1f ms "
-                "over %zu keys (target at most %.1f ms: ratio %.2f)\n",
+                "over %zu keys, %d more held by explosions (target at most %.1f ms: ratio %.2f)\n",
                 percentile(meter.latencies, 0.5) / 1e3, percentile(meter.latencies, 0.95) / 1e3,
-                percentile(meter.latencies, 1.0) / 1e3, meter.latencies.size(), frame / 1e3,
-                percentile(meter.latencies, 0.95) / frame);
+                percentile(meter.latencies, 1.0) / 1e3, meter.latencies.size(), meter.keysHeldByExplosions, frame / 1e3,
+                percentile(meter.latencies, 1.0) / frame);
     return 0;
 }

@@ -104,10 +104,12 @@ void Console::spend(Work work, int count) {
     const Micros now = platform_.now();
     if (now - virtualNow_ > kMaxLag) virtualNow_ = now - kMaxLag;
     virtualNow_ += costOf(work) * count;
-    keepPace();
+    // A pass may run early when a key comes, so the game answers it at once;
+    // an explosion frame or a title hold always takes its full time.
+    keepPace(work == Work::Pass);
 }
 
-void Console::keepPace() {
+void Console::keepPace(bool aKeyEndsTheSleep) {
     Micros now = platform_.now();
     if (now - lastPump_ >= kPumpInterval) pumpInput();
     presentIfDue(now);
@@ -116,7 +118,7 @@ void Console::keepPace() {
         pumpInput();
         now = platform_.now();
         presentIfDue(now);
-        if (virtualNow_ - now < kSleepChunk) break;
+        if (virtualNow_ - now < kSleepChunk || (aKeyEndsTheSleep && !keys_.empty())) break;
     }
 }
 

@@ -188,18 +188,18 @@ TimeOfDay SdlPlatform::timeOfDay() {
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(std::clamp<long long>(hundredths, 0, 99))};
 }
 
-void SdlPlatform::sleep(Micros deadline, bool wakeOnInput) {
+void SdlPlatform::sleep(Micros deadline, bool idle) {
     for (;;) {
         drainEvents();
         if (stopRequest() != StopRequest::None) return;
-        if (wakeOnInput && !pending_.keys.empty()) return;
+        if (!pending_.keys.empty()) return;
         const Micros remaining = deadline - now();
         if (remaining <= 0) return;
         if (remaining >= 1000) {
             // Whole milliseconds, rounded down, so the wait ends before the
             // deadline and the rest is slept precisely below.
             SDL_Event event;
-            const int ms = static_cast<int>(std::min<Micros>(remaining / 1000, wakeOnInput ? kIdleWaitChunkMs : kWaitChunkMs));
+            const int ms = static_cast<int>(std::min<Micros>(remaining / 1000, idle ? kIdleWaitChunkMs : kWaitChunkMs));
             if (SDL_WaitEventTimeout(&event, ms)) handleEvent(event);
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(remaining));

@@ -61,8 +61,9 @@ private:
     // Draw what changed of the kept picture into the window and show it.
     void render();
     StopRequest stopRequest() const;
-    // Sleep until the deadline, or until input comes when wakeOnInput.
-    void sleep(Micros deadline, bool wakeOnInput);
+    // Sleep until the deadline or until input comes; `idle` (nothing to do
+    // but wait for a key) sleeps in longer steps.
+    void sleep(Micros deadline, bool idle);
 
     sdl::StopSignals signals_;
     SdlSession session_;

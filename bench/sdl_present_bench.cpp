@@ -32,8 +32,20 @@ int main() {
             platform.present(picture);
         }
         const double perFrame = double(platform.now() - start) / kFrames;
-        std::printf("window %dx%d: present %.0f us = %.3f of a 1/60 s frame\n", w, h, perFrame,
-                    perFrame / double(vk::kFrameInterval));
+        std::printf("window %dx%d: present of a wholly new picture %.0f us = %.3f of a 1/60 s frame"
+                    " (target at most 0.125)\n",
+                    w, h, perFrame, perFrame / double(vk::kFrameInterval));
+
+        // The usual frame of a game: one text cell changed (the clock's
+        // second, a shot's step).
+        const vk::Micros cellStart = platform.now();
+        for (int i = 0; i < kFrames; ++i) {
+            for (int y = 16; y < 32; ++y) pixels[std::size_t(y) * vk::kScreenWidth + 312 + (i % 8)] ^= 2;
+            platform.present(picture);
+        }
+        const double perCell = double(platform.now() - cellStart) / kFrames;
+        std::printf("window %dx%d: present of one changed text cell %.0f us = %.4f of a 1/60 s frame\n", w, h, perCell,
+                    perCell / double(vk::kFrameInterval));
 
         // Deadlines 0.5 .. 20 ms ahead, as the console sets them.
         const vk::Micros ahead[] = {500, 1000, 2000, 3000, 5000, 10000, 16667, 20000};

@@ -85,8 +85,13 @@ Rect Scaler::draw(const Picture& p, const std::array<std::uint32_t, 16>& colours
     const int y0 = int(std::lower_bound(srcY_.begin(), srcY_.end(), top) - srcY_.begin());
     const int y1 = int(std::upper_bound(srcY_.begin(), srcY_.end(), bottom) - srcY_.begin());
     for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* src = p.pixels + std::size_t(srcY_[y]) * p.width;
         std::uint32_t* dst = out + std::size_t(place_.y + y) * rowPitch + place_.x;
+        if (y > y0 && srcY_[y] == srcY_[y - 1]) {
+            // The same picture row again (scaled up): copy the row above.
+            std::memcpy(dst + x0, dst - rowPitch + x0, std::size_t(x1 - x0) * sizeof(std::uint32_t));
+            continue;
+        }
+        const std::uint8_t* src = p.pixels + std::size_t(srcY_[y]) * p.width;
         for (int x = x0; x < x1; ++x) dst[x] = colours[src[srcX_[x]] & 15];
     }
     if (!whole_) drawn = {place_.x + x0, place_.y + y0, x1 - x0, y1 - y0};

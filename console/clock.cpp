@@ -1,6 +1,5 @@
 #include "console/clock.h"
 
-#include <cstdio>
 
 namespace vk {
 
@@ -33,8 +32,13 @@ std::string GameClock::read(Micros now) const {
     // the carry may run through to midnight.
     const Micros hundredths = ((setTime_ + (now - setMoment_)) % kDay + kDay) % kDay / 10'000;
     const long seconds = long((hundredths + 50) / 100) % 86'400;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    // Read twice in every pass: formatted by hand, not through printf.
+    std::string text = "00:00:00";
+    const long parts[3] = {seconds / 3600, seconds / 60 % 60, seconds % 60};
+    for (int i = 0; i < 3; ++i) {
+        text[std::size_t(i) * 3] = static_cast<char>('0' + parts[i] / 10);
+        text[std::size_t(i) * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+    }
     return text;
 }
 

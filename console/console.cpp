@@ -1,7 +1,6 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "console/cp437.h"
 #include "console/line_editor.h"
@@ -68,8 +67,12 @@ std::string Console::waitKey() {
     for (;;) {
         pumpInput();
         if (!keys_.empty()) break;
+        // Whatever the program shows while it waits is on the display at once.
         const Micros now = platform_.now();
-        presentIfDue(now);
+        if (screen_.changed()) {
+            present();
+            nextFrame_ = now + kFrameInterval;
+        }
         platform_.waitForInput(now + kIdlePoll);
     }
     resyncAfterWait();
@@ -123,17 +126,7 @@ void Console::presentIfDue(Micros now) {
 void Console::resyncAfterWait() { virtualNow_ = std::max(virtualNow_, platform_.now()); }
 
 void Console::present() {
-    if (!screen_.takeChanged() && shownAny_) return;
-    const Picture picture = screen_.picture();
-    const std::size_t size = std::size_t(picture.width) * picture.height;
-    if (shownAny_ && picture.kind == shownKind_ && picture.palette == shownPalette_ && shown_.size() == size &&
-        std::memcmp(shown_.data(), picture.pixels, size) == 0)
-        return;
-    shown_.assign(picture.pixels, picture.pixels + size);
-    shownPalette_ = picture.palette;
-    shownKind_ = picture.kind;
-    shownAny_ = true;
-    platform_.present(picture);
+    if (screen_.takeChanged()) platform_.present(screen_.picture());
 }
 
 void Console::errorStop(std::string_view message) {

@@ -106,10 +106,6 @@ private:
     Micros virtualNow_;
     Micros nextFrame_;
     Micros lastPump_;
-    std::vector<std::uint8_t> shown_;  // the pixels last presented
-    Palette shownPalette_{};
-    ScreenKind shownKind_ = ScreenKind::Text;
-    bool shownAny_ = false;
     long spritesOffScreen_ = 0;
     bool inErrorStop_ = false;
 };

@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "console/glyphs.h"
@@ -17,13 +18,33 @@ const Palette kDefaultPalette = {{
 namespace {
 constexpr int kTextPictureHeight = kTextRows * kCellHeight;  // 400
 
+// For each glyph row's bit pattern, its eight pixels as bytes of 0 or 0xFF
+// (leftmost pixel first in memory), so a row is one masked 8-byte store.
+struct RowMasks {
+    std::uint64_t mask[256];
+    constexpr RowMasks() : mask{} {
+        for (int bits = 0; bits < 256; ++bits)
+            for (int x = 0; x < 8; ++x)
+                if ((bits >> (7 - x)) & 1) mask[bits] |= std::uint64_t{0xFF} << (8 * x);
+    }
+};
+constexpr RowMasks kRowMasks;
+static_assert(std::endian::native == std::endian::little, "the row masks put the leftmost pixel in the lowest byte");
+
 // Every pixel of the 8 x 16 cell: the glyph's in the attribute, the rest 0.
-void drawGlyph(std::uint8_t* topLeft, std::uint8_t ch, std::uint8_t attr) {
+// Returns whether any pixel changed.
+bool drawGlyph(std::uint8_t* topLeft, std::uint8_t ch, std::uint8_t attr) {
+    const std::uint64_t colour = attr * std::uint64_t{0x0101010101010101};
+    std::uint64_t differs = 0;
     for (int y = 0; y < kCellHeight; ++y) {
         std::uint8_t* line = topLeft + y * kScreenWidth;
-        const std::uint8_t bits = kGlyphs[ch][y];
-        for (int x = 0; x < kCellWidth; ++x) line[x] = ((bits >> (7 - x)) & 1) ? attr : 0;
+        const std::uint64_t row = kRowMasks.mask[kGlyphs[ch][y]] & colour;
+        std::uint64_t old;
+        std::memcpy(&old, line, sizeof old);
+        differs |= old ^ row;
+        std::memcpy(line, &row, sizeof row);
     }
+    return differs != 0;
 }
 }  // namespace
 
@@ -76,10 +97,12 @@ void Screen::setCursor(int row, int column) {
 void Screen::putAt(int row, int column, std::uint8_t ch) {
     if (row < 1 || row > lastRow() || column < 1 || column > kColumns) return;
     if (kind_ == ScreenKind::Graphics)
-        drawGlyph(&pixels_[(row - 1) * kCellHeight * kScreenWidth + (column - 1) * kCellWidth], ch, colour_);
-    else
-        cells_[(row - 1) * kColumns + (column - 1)] = TextCell{ch, colour_};
-    changed_ = true;
+        changed_ |= drawGlyph(&pixels_[(row - 1) * kCellHeight * kScreenWidth + (column - 1) * kCellWidth], ch, colour_);
+    else {
+        TextCell& cell = cells_[(row - 1) * kColumns + (column - 1)];
+        changed_ |= cell != TextCell{ch, colour_};
+        cell = TextCell{ch, colour_};
+    }
 }
 
 void Screen::put(std::uint8_t ch) {
@@ -135,8 +158,8 @@ void Screen::printLine(std::string_view text) {
 }
 
 void Screen::setPaletteEntry(int attribute, Rgb6 colour) {
+    changed_ |= !(palette_[attribute & 15] == colour);
     palette_[attribute & 15] = colour;
-    changed_ = true;
 }
 
 void Screen::showTextCursor(bool on) {

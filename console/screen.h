@@ -75,8 +75,10 @@ public:
     // Pixels of the graphics screen (640 x 480 attributes).
     std::uint8_t pixel(int x, int y) const { return pixels_[y * kScreenWidth + x]; }
     void setPixel(int x, int y, int attribute) {
-        pixels_[y * kScreenWidth + x] = static_cast<std::uint8_t>(attribute & 15);
-        changed_ = true;
+        std::uint8_t& p = pixels_[y * kScreenWidth + x];
+        const auto v = static_cast<std::uint8_t>(attribute & 15);
+        changed_ |= p != v;
+        p = v;
     }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
@@ -94,7 +96,10 @@ public:
     // The picture to present: the graphics pixels, or the text cells
     // rendered to 640 x 400 with the code page 437 glyphs.
     Picture picture();
-    // True when the picture changed since the last takeChanged().
+    // True when the picture changed since the last takeChanged(). Writes that
+    // leave a pixel, a cell or a colour as it was do not count, so the clock
+    // rewritten in every pass costs the display nothing until it ticks.
+    bool changed() const { return changed_; }
     bool takeChanged() {
         const bool c = changed_;
         changed_ = false;

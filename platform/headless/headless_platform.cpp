@@ -22,10 +22,11 @@ void HeadlessPlatform::typeTextWhenIdle(const std::string& text) {
 }
 
 void HeadlessPlatform::present(const Picture& picture) {
+    ++frames_;
+    if (!keepPictures) return;
     pixels_.assign(picture.pixels, picture.pixels + std::size_t(picture.width) * picture.height);
     picture_ = picture;
     picture_.pixels = pixels_.data();
-    ++frames_;
 }
 
 void HeadlessPlatform::pump(Input& into) {

@@ -33,6 +33,9 @@ public:
     Micros idleLimit = 3'600'000'000;
     void requestStop(StopRequest stop) { stop_ = stop; }
 
+    // Whether present() keeps a copy of each picture; a benchmark that only
+    // counts frames turns it off, like a null display.
+    bool keepPictures = true;
     // What the program showed.
     const std::vector<std::uint8_t>& lastPixels() const { return pixels_; }
     const Picture& lastPicture() const { return picture_; }

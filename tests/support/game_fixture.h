@@ -10,12 +10,16 @@
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "support/screen_reader.h"
+#include "support/temp_dir.h"
 
 namespace vk::test {
 
 class GameFixture : public ::testing::Test {
 protected:
     GameFixture() {
+        // Every game start reads the hiscore file: a fresh one, count 0.
+        g.hiscorePath = hiscoreDir.path() / "vind.hi";
+        writeFile(g.hiscorePath, " 0 \r\n\r\n");
         con.openGraphicsScreen();
         makeSprites(g);
     }
@@ -33,6 +37,7 @@ protected:
     // The character in a cell of the graphics screen.
     char at(int row, int column) const { return readRow(con.screen(), row, column, column)[0]; }
 
+    TempDir hiscoreDir;
     HeadlessPlatform platform;
     Console con{platform};
     Game g{con};

@@ -1,0 +1,94 @@
+// The real machine: an SDL2 window that shows the console's pictures, the
+// keyboard, the clock, sleeping, and the beep.
+//
+// The window opens at the largest whole multiple of 640 x 480 that fits the
+// desktop, is resizable, and Alt+Enter or F11 switch it to and from desktop
+// fullscreen. The picture is scaled nearest-neighbour always, by whole
+// numbers once the window is at least twice the picture's size; the text
+// screen (640 x 400) fills the same 4:3 area as the graphics screen, as a
+// monitor shows text mode. Nothing here waits for the display's refresh:
+// the console paces itself from now() and sleepUntil().
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "console/platform.h"
+#include "platform/sdl/beeper.h"
+#include "platform/sdl/key_map.h"
+#include "platform/sdl/stop_signals.h"
+
+namespace vk {
+
+class SdlPlatform : public Platform {
+public:
+    // Opens the window. Throws std::runtime_error saying why when no display
+    // can be opened (no DISPLAY, say). One per program.
+    explicit SdlPlatform(const char* title);
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    void present(const Picture& picture) override;
+    void pump(Input& into) override;
+    Micros now() override;
+    TimeOfDay timeOfDay() override;
+    void sleepUntil(Micros deadline) override;
+    void waitForInput(Micros deadline) override;
+    void beep() override { beeper_->beep(); }
+
+    bool fullscreen() const;
+    void toggleFullscreen();
+
+private:
+    struct SdlSession {
+        SdlSession();
+        ~SdlSession();
+    };
+    struct WindowDeleter {
+        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    };
+    struct RendererDeleter {
+        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    };
+    struct TextureDeleter {
+        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    };
+
+    // Take every queued event: keys into pending_, window changes acted on.
+    void drainEvents();
+    void handleEvent(const SDL_Event& event);
+    void onWindowEvent(const SDL_WindowEvent& event);
+    void createTexture();
+    void updateScaling();
+    // Upload the kept picture if it changed and show it.
+    void render();
+    StopRequest stopRequest() const;
+    // Sleep until the deadline, or until input comes when wakeOnInput.
+    void sleep(Micros deadline, bool wakeOnInput);
+
+    sdl::StopSignals signals_;
+    SdlSession session_;
+    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
+    std::unique_ptr<sdl::Beeper> beeper_;
+    sdl::KeyTranslator translator_;
+    sdl::KeyEvents pending_;
+    StopRequest windowStop_ = StopRequest::None;
+    Uint64 counterStart_ = 0;
+    Uint64 counterRate_ = 1;
+    bool redraw_ = false;  // the window needs the kept picture shown again
+
+    // The picture last presented, kept so it can be shown again after a
+    // restore, an expose or a lost texture.
+    std::vector<std::uint8_t> pixels_;
+    Picture picture_;
+    bool havePicture_ = false;
+    bool uploadNeeded_ = false;
+};
+
+}  // namespace vk

@@ -56,7 +56,9 @@ void Console::pumpInput() {
 }
 
 std::string Console::pollKey() {
-    if (keys_.empty() && platform_.now() - lastPump_ >= kPumpInterval) pumpInput();
+    // A key the host already holds is pending: look, however recently the
+    // keyboard was last looked at.
+    if (keys_.empty()) pumpInput();
     if (keys_.empty()) return {};
     std::string k = std::move(keys_.front());
     keys_.pop_front();
@@ -97,15 +99,18 @@ std::string Console::inputLine(std::string_view prompt) {
 }
 
 void Console::spend(Work work, int count) {
+    // After a stall, go on from a little behind real time instead of racing
+    // through the backlog; the work spent now still takes its time.
+    const Micros now = platform_.now();
+    if (now - virtualNow_ > kMaxLag) virtualNow_ = now - kMaxLag;
     virtualNow_ += costOf(work) * count;
-    keepPace();
+    // A pass may run early when a key comes, so the game answers it at once;
+    // an explosion frame or a title hold always takes its full time.
+    keepPace(work == Work::Pass);
 }
 
-void Console::keepPace() {
+void Console::keepPace(bool aKeyEndsTheSleep) {
     Micros now = platform_.now();
-    // After a stall, go on from a little behind real time instead of racing
-    // through the backlog.
-    if (now - virtualNow_ > kMaxLag) virtualNow_ = now - kMaxLag;
     if (now - lastPump_ >= kPumpInterval) pumpInput();
     presentIfDue(now);
     while (virtualNow_ - now >= kSleepChunk) {
@@ -113,14 +118,17 @@ void Console::keepPace() {
         pumpInput();
         now = platform_.now();
         presentIfDue(now);
-        if (virtualNow_ - now < kSleepChunk) break;
+        if (virtualNow_ - now < kSleepChunk || (aKeyEndsTheSleep && !keys_.empty())) break;
     }
 }
 
 void Console::presentIfDue(Micros now) {
     if (now < nextFrame_) return;
     present();
-    nextFrame_ = std::max(nextFrame_ + kFrameInterval, now);
+    // Keep the frame rhythm; after a long gap (a wait, a stall) start a new
+    // one, so two frames never follow each other at once.
+    nextFrame_ += kFrameInterval;
+    if (nextFrame_ <= now) nextFrame_ = now + kFrameInterval;
 }
 
 void Console::resyncAfterWait() { virtualNow_ = std::max(virtualNow_, platform_.now()); }
@@ -139,8 +147,13 @@ void Console::errorStop(std::string_view message) {
     // A short pause, so that a key that was already on its way does not
     // sweep the message away unread; then only a fresh key counts.
     present();
+    // A key that arrives ends a sleep early: take it in each time, or the
+    // pause would never sleep again.
     const Micros until = platform_.now() + 500'000;
-    while (platform_.now() < until) platform_.sleepUntil(until);
+    while (platform_.now() < until) {
+        platform_.sleepUntil(until);
+        pumpInput();
+    }
     pumpInput();
     keys_.clear();
     waitKey();

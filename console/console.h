@@ -93,7 +93,7 @@ public:
 
 private:
     void pumpInput();
-    void keepPace();
+    void keepPace(bool aKeyEndsTheSleep);
     // The picture is up to date on the display when a wait begins.
     void presentIfDue(Micros now);
     void resyncAfterWait();

@@ -1,5 +1,7 @@
 #include "console/line_editor.h"
 
+#include <algorithm>
+
 #include "console/draw.h"
 #include "console/keys.h"
 
@@ -14,26 +16,36 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 LineEditor::LineEditor(Screen& screen)
     : screen_(screen), startRow_(screen.cursorRow()), startColumn_(screen.cursorColumn()) {
-    if (startColumn_ > kColumns) {  // a pending wrap: the line begins on the next row
-        screen_.newLine();
-        startRow_ = screen_.cursorRow();
-        startColumn_ = 1;
-    }
+    // After a prompt that ends in column 80 the wrap stays pending: typed
+    // characters go to the next row, but Enter on an empty line moves down
+    // only one row, as a new line after such a prompt does.
     mark(true);
 }
 
-// The cell of a character of the line; a line that runs past the bottom of
-// the scroll area scrolls the screen up first.
+// The cell of a character of the line. The line's first row is the one it
+// starts on; each further row is made the way a new line makes it, so a
+// line that runs past the bottom of the scroll area scrolls the screen up
+// (and a line begun on the last row goes on at the scroll area's bottom).
 void LineEditor::cellOf(std::size_t index, int& row, int& column) {
-    const int bottom = startRow_ == screen_.lastRow() ? screen_.lastRow() : screen_.lastRow() - 1;
     const int linear = startColumn_ - 1 + static_cast<int>(index);
-    row = startRow_ + linear / kColumns;
+    const int segment = linear / kColumns;
     column = linear % kColumns + 1;
-    while (row > bottom && startRow_ > 1) {
+    while (rows_ <= segment) addRow();
+    row = segment == 0 ? startRow_ : nextRow_ + segment - 1;
+}
+
+void LineEditor::addRow() {
+    const int bottom = screen_.lastRow() - 1;
+    const int previous = rows_ == 1 ? startRow_ : nextRow_ + rows_ - 2;
+    if (previous >= bottom) {
         screen_.scrollUp();
-        --startRow_;
-        --row;
+        // The scroll area moves up; the last row below it stays put.
+        if (startRow_ <= bottom) --startRow_;
+        nextRow_ = rows_ == 1 ? bottom : nextRow_ - 1;
+    } else if (rows_ == 1) {
+        nextRow_ = previous + 1;
     }
+    ++rows_;
 }
 
 // The cursor mark: an underline (a block in insert mode) drawn by
@@ -93,6 +105,8 @@ LineEditor::Outcome LineEditor::key(const std::string& k) {
                 else if (line_.size() < kMaxLineLength) {
                     line_.push_back(' ');
                     ++pos_;
+                } else {
+                    out = Outcome::Refused;  // the blank would pass the limit
                 }
                 break;
             case keys::kCtrlLeft:
@@ -149,15 +163,15 @@ LineEditor::Outcome LineEditor::key(const std::string& k) {
 }
 
 void LineEditor::finish() {
-    // The cursor goes behind the line's last character (a line that ends in
-    // column 80 leaves the wrap pending), then to the start of the next row.
-    int row = startRow_, column = startColumn_;
-    if (!line_.empty()) {
-        cellOf(line_.size() - 1, row, column);
-        ++column;
-    }
+    // The new line after Enter: the start of the row after the line's last
+    // character. A line that ends in column 80 (or an empty one after a
+    // prompt that did) has left the wrap pending, so that is one row down,
+    // not two; the row may already be there if the cursor mark went to it.
+    const int lastLinear = startColumn_ - 1 + static_cast<int>(line_.size()) - 1;
+    const int nextRow = std::max(lastLinear, 0) / kColumns + 1;
+    int row, column;
+    cellOf(static_cast<std::size_t>(nextRow * kColumns - (startColumn_ - 1)), row, column);
     screen_.setCursor(row, column);
-    screen_.newLine();
 }
 
 std::optional<std::string> parseAnswer(std::string_view line) {

@@ -34,13 +34,16 @@ public:
 private:
     Outcome typeChar(char c);
     void cellOf(std::size_t index, int& row, int& column);
+    void addRow();
     void redraw(std::size_t oldLength);
     void mark(bool on);
     void finish();
 
     Screen& screen_;
     int startRow_;
-    int startColumn_;
+    int startColumn_;  // 81 when the prompt left a wrap pending
+    int rows_ = 1;     // rows the line has reached so far
+    int nextRow_ = 0;  // the row of the line's second row, once it has one
     std::string line_;
     std::size_t pos_ = 0;
     bool insert_ = false;

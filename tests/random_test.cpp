@@ -64,7 +64,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, RandomSeed,
                          ::testing::Values(SeedCase{{0, 0, 0, 0}, Random::kStartState, 0},
                                            SeedCase{{1, 0, 0, 50}, Random::kStartState, 6401024},
                                            // The lowest 8 bits survive the seed.
-                                           SeedCase{{1, 0, 0, 50}, 0x0000AB, 6401024 | 0xAB}));
+                                           SeedCase{{1, 0, 0, 50}, 0x0000AB, 6401024 | 0xAB},
+                                           // The hundredths count: t is the nearest float.
+                                           SeedCase{{0, 0, 0, 1}, Random::kStartState, 4547840},
+                                           SeedCase{{12, 34, 56, 78}, Random::kStartState, 6225664},
+                                           SeedCase{{23, 59, 59, 99}, Random::kStartState, 5704192}));
+
+TEST(Random, TheSequenceRunsThroughEveryState) {
+    // A full-period generator: from any state, 2^24 steps come back to it
+    // and no state repeats on the way (checked by the first return).
+    Random r;
+    r.setState(0);
+    std::uint32_t steps = 0;
+    do {
+        r.next();
+        ++steps;
+    } while (r.state() != 0 && steps <= (1u << 24));
+    EXPECT_EQ(steps, 1u << 24);
+}
 
 }  // namespace
 }  // namespace vk

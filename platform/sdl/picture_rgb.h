@@ -1,5 +1,5 @@
-// The indexed picture turned into host pixels, the last step before the
-// screen: 32-bit 0x00RRGGBB words, each attribute through the palette.
+// The palette's colours on the host's scale: each 0..63 DAC level as
+// 0..255, and a colour as a 0x00RRGGBB word.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,5 @@ constexpr std::uint8_t level8(std::uint8_t v6) {
 constexpr std::uint32_t xrgb(Rgb6 c) {
     return std::uint32_t(level8(c.r)) << 16 | std::uint32_t(level8(c.g)) << 8 | level8(c.b);
 }
-
-// Write the picture's pixels into rows of `pitch` bytes starting at dst.
-void convertPicture(const Picture& picture, void* dst, int pitch);
 
 }  // namespace vk::sdl

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/sdl/picture_rgb.h"
+#include "platform/sdl/scaler.h"
 #include "platform/sdl/window_geometry.h"
 
 namespace vk {
@@ -17,6 +18,9 @@ namespace {
 // The longest single wait for events: a signal does not interrupt SDL's
 // wait, so a pending SIGINT or SIGTERM is noticed within this time.
 constexpr int kWaitChunkMs = 4;
+// The same while the program only waits for a key: long enough that waiting
+// costs next to nothing, short enough that a signal still ends it at once.
+constexpr int kIdleWaitChunkMs = 40;
 
 std::runtime_error sdlFailure(const std::string& what) {
     std::string message = what + ": " + SDL_GetError();
@@ -33,11 +37,9 @@ SdlPlatform::SdlSession::SdlSession() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The console paces itself; a present must never wait for the display.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    // A 640 x 480 picture of 16 colours needs no GPU: SDL's own software
-    // renderer presents it in about 1.2 ms at 1280 x 960 under Xvfb, where
-    // the OpenGL one takes 3 ms and loads 60 MB of driver. The environment
-    // can still ask for another renderer.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // A 640 x 480 picture of 16 colours needs no GPU: the picture is drawn
+    // into the window's own surface, which SDL must not route through
+    // OpenGL (that loads 60 MB of driver for nothing).
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdlFailure("cannot open a window");
     // Without a display SDL falls back to drivers that show nothing; a game
@@ -63,11 +65,9 @@ SdlPlatform::SdlPlatform(const char* title) {
     if (!window_) throw sdlFailure("cannot open a window");
     SDL_SetWindowMinimumSize(window_.get(), sdl::kLogicalWidth / 2, sdl::kLogicalHeight / 2);
 
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    if (!renderer_) throw sdlFailure("cannot draw in the window");
-    SDL_RenderSetLogicalSize(renderer_.get(), sdl::kLogicalWidth, sdl::kLogicalHeight);
-    updateScaling();
-    createTexture();
+    surface_ = SDL_GetWindowSurface(window_.get());
+    if (!surface_) throw sdlFailure("cannot draw in the window");
+    scaler_.setOutput(surface_->w, surface_->h, SDL_MapRGB(surface_->format, 0, 0, 0));
 
     beeper_ = std::make_unique<sdl::Beeper>();
     SDL_StartTextInput();
@@ -77,19 +77,6 @@ SdlPlatform::SdlPlatform(const char* title) {
 }
 
 SdlPlatform::~SdlPlatform() = default;
-
-void SdlPlatform::createTexture() {
-    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     sdl::kLogicalWidth, sdl::kLogicalHeight));
-    if (!texture_) throw sdlFailure("cannot make the window's picture");
-    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
-}
-
-void SdlPlatform::updateScaling() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-    SDL_RenderSetIntegerScale(renderer_.get(), sdl::integerScaling(w, h) ? SDL_TRUE : SDL_FALSE);
-}
 
 bool SdlPlatform::fullscreen() const {
     return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -101,56 +88,49 @@ void SdlPlatform::toggleFullscreen() {
     // the desktop's mode, so switching is quick and nothing flickers.
     SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
-    updateScaling();
+    surface_ = nullptr;  // a new size brings a new surface
     redraw_ = true;
 }
 
 void SdlPlatform::present(const Picture& picture) {
-    if (picture.width <= 0 || picture.height <= 0 || picture.width > sdl::kLogicalWidth ||
-        picture.height > sdl::kLogicalHeight)
-        return;
+    if (picture.width != sdl::kLogicalWidth || picture.height <= 0 || picture.height > sdl::kLogicalHeight) return;
     pixels_.assign(picture.pixels, picture.pixels + std::size_t(picture.width) * picture.height);
     picture_ = picture;
     picture_.pixels = pixels_.data();
     havePicture_ = true;
-    uploadNeeded_ = true;
     render();
 }
 
 void SdlPlatform::render() {
-    redraw_ = false;
     // Minimised, nothing is seen: keep the picture for the restore.
-    if (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
-    if (havePicture_ && uploadNeeded_) {
-        const SDL_Rect area{0, 0, picture_.width, picture_.height};
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_.get(), &area, &pixels, &pitch) == 0) {
-            sdl::convertPicture(picture_, pixels, pitch);
-            SDL_UnlockTexture(texture_.get());
-            uploadNeeded_ = false;
-        }
+    if (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+        scaler_.invalidate();
+        return;
     }
-    SDL_Renderer* r = renderer_.get();
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    if (havePicture_) {
-        // The text screen's 400 rows are stretched over the 480 of the
-        // graphics screen: the same 4:3 area, as on a monitor.
-        const SDL_Rect source{0, 0, picture_.width, picture_.height};
-        const SDL_Rect target{0, 0, sdl::kLogicalWidth, sdl::kLogicalHeight};
-        SDL_RenderCopy(r, texture_.get(), &source, &target);
+    if (!surface_ || redraw_) {
+        surface_ = SDL_GetWindowSurface(window_.get());
+        if (!surface_) return;
+        scaler_.setOutput(surface_->w, surface_->h, SDL_MapRGB(surface_->format, 0, 0, 0));
     }
-    SDL_RenderPresent(r);
+    redraw_ = false;
+    if (!havePicture_ || surface_->format->BytesPerPixel != 4) return;
+    std::array<std::uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb6 c = picture_.palette[i];
+        colours[i] = SDL_MapRGB(surface_->format, sdl::level8(c.r), sdl::level8(c.g), sdl::level8(c.b));
+    }
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    const sdl::Rect drawn = scaler_.draw(picture_, colours, static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (drawn.empty()) return;
+    const SDL_Rect area{drawn.x, drawn.y, drawn.w, drawn.h};
+    SDL_UpdateWindowSurfaceRects(window_.get(), &area, 1);
 }
 
 void SdlPlatform::onWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE: windowStop_ = StopRequest::WindowClosed; break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            updateScaling();
-            redraw_ = true;
-            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: redraw_ = true; break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -168,15 +148,6 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: windowStop_ = StopRequest::WindowClosed; break;
         case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
-        case SDL_RENDER_DEVICE_RESET:
-            createTexture();
-            uploadNeeded_ = true;
-            redraw_ = true;
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-            uploadNeeded_ = true;
-            redraw_ = true;
-            break;
         default: translator_.feed(event, pending_); break;
     }
 }
@@ -217,18 +188,18 @@ TimeOfDay SdlPlatform::timeOfDay() {
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(std::clamp<long long>(hundredths, 0, 99))};
 }
 
-void SdlPlatform::sleep(Micros deadline, bool wakeOnInput) {
+void SdlPlatform::sleep(Micros deadline, bool idle) {
     for (;;) {
         drainEvents();
         if (stopRequest() != StopRequest::None) return;
-        if (wakeOnInput && !pending_.keys.empty()) return;
+        if (!pending_.keys.empty()) return;
         const Micros remaining = deadline - now();
         if (remaining <= 0) return;
         if (remaining >= 1000) {
             // Whole milliseconds, rounded down, so the wait ends before the
             // deadline and the rest is slept precisely below.
             SDL_Event event;
-            const int ms = static_cast<int>(std::min<Micros>(remaining / 1000, kWaitChunkMs));
+            const int ms = static_cast<int>(std::min<Micros>(remaining / 1000, idle ? kIdleWaitChunkMs : kWaitChunkMs));
             if (SDL_WaitEventTimeout(&event, ms)) handleEvent(event);
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(remaining));

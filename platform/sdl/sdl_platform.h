@@ -6,8 +6,9 @@
 // fullscreen. The picture is scaled nearest-neighbour always, by whole
 // numbers once the window is at least twice the picture's size; the text
 // screen (640 x 400) fills the same 4:3 area as the graphics screen, as a
-// monitor shows text mode. Nothing here waits for the display's refresh:
-// the console paces itself from now() and sleepUntil().
+// monitor shows text mode. Only what changed is drawn into the window's
+// surface and sent to the display. Nothing here waits for the display's
+// refresh: the console paces itself from now() and sleepUntil().
 #pragma once
 
 #include <SDL.h>
@@ -19,6 +20,7 @@
 #include "console/platform.h"
 #include "platform/sdl/beeper.h"
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/scaler.h"
 #include "platform/sdl/stop_signals.h"
 
 namespace vk {
@@ -51,30 +53,23 @@ private:
     struct WindowDeleter {
         void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
     };
-    struct RendererDeleter {
-        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-    };
-    struct TextureDeleter {
-        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-    };
 
     // Take every queued event: keys into pending_, window changes acted on.
     void drainEvents();
     void handleEvent(const SDL_Event& event);
     void onWindowEvent(const SDL_WindowEvent& event);
-    void createTexture();
-    void updateScaling();
-    // Upload the kept picture if it changed and show it.
+    // Draw what changed of the kept picture into the window and show it.
     void render();
     StopRequest stopRequest() const;
-    // Sleep until the deadline, or until input comes when wakeOnInput.
-    void sleep(Micros deadline, bool wakeOnInput);
+    // Sleep until the deadline or until input comes; `idle` (nothing to do
+    // but wait for a key) sleeps in longer steps.
+    void sleep(Micros deadline, bool idle);
 
     sdl::StopSignals signals_;
     SdlSession session_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
-    std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
+    sdl::Scaler scaler_;
+    SDL_Surface* surface_ = nullptr;  // the window's own, owned by SDL
     std::unique_ptr<sdl::Beeper> beeper_;
     sdl::KeyTranslator translator_;
     sdl::KeyEvents pending_;
@@ -88,7 +83,6 @@ private:
     std::vector<std::uint8_t> pixels_;
     Picture picture_;
     bool havePicture_ = false;
-    bool uploadNeeded_ = false;
 };
 
 }  // namespace vk

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "platform/headless/headless_platform.h"
 #include "screens/screens.h"
 #include "support/child_process.h"
+#include "support/param_names.h"
 #include "support/program_end.h"
 #include "support/screen_reader.h"
 #include "support/temp_dir.h"
@@ -95,6 +97,8 @@ struct ProgramFault {
     const char* message;
 };
 
+void PrintTo(const ProgramFault& fault, std::ostream* out) { *out << fault.name; }
+
 class ProgramSaveFault : public ::testing::TestWithParam<ProgramFault> {};
 
 TEST_P(ProgramSaveFault, EndsInTheErrorStopWithTheSystemsMessage) {
@@ -165,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramFault{"ReadOnlyFile", kReadOnlyFile, test::dropPrivileges, "Permission denied"},
                       ProgramFault{"ReadOnlyDirectory", kReadOnlyDirectory, test::dropPrivileges,
                                    "Permission denied"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::ByName());
 
 // The process killed at a random moment of the save, many times over: each
 // time the file is the old one or the new one, whole. A killed save may

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -46,6 +47,8 @@ struct MomentCase {
     Moment moment;
     bool savedBefore;  // the new hiscore is in the file when the stop comes
 };
+
+void PrintTo(const MomentCase& when, std::ostream* out) { *out << when.name; }
 
 class StopRequestAt : public ::testing::TestWithParam<std::tuple<MomentCase, StopRequest>> {
 protected:

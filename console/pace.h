@@ -36,8 +36,9 @@ constexpr Micros costOf(Work w) {
 }
 
 // How far virtual time may run ahead of real time before the console sleeps
-// (so it wakes a few hundred times a second, not once per pass).
-constexpr Micros kSleepChunk = 2'000;
+// (so it wakes 250 times a second, not once per pass). A key ends a pass's
+// sleep early, so this adds nothing to the time the game takes to answer it.
+constexpr Micros kSleepChunk = 4'000;
 // How far it may fall behind before it gives up catching up: after a stall
 // (a dragged window, a suspended laptop) the game goes on instead of racing.
 constexpr Micros kMaxLag = 20'000;

@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -8,7 +10,11 @@
 #include <string>
 #include <thread>
 
+#include <poll.h>
+
 #include "platform/sdl/picture_rgb.h"
+#include "platform/png/png_file.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/scaler.h"
 #include "platform/sdl/window_geometry.h"
 
@@ -63,6 +69,7 @@ SdlPlatform::SdlPlatform(const char* title) {
     window_.reset(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    sdl::kLogicalWidth * scale, sdl::kLogicalHeight * scale, SDL_WINDOW_RESIZABLE));
     if (!window_) throw sdlFailure("cannot open a window");
+    displayFd_ = sdl::displayConnection(window_.get());
     SDL_SetWindowMinimumSize(window_.get(), sdl::kLogicalWidth / 2, sdl::kLogicalHeight / 2);
 
     surface_ = SDL_GetWindowSurface(window_.get());
@@ -148,7 +155,12 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: windowStop_ = StopRequest::WindowClosed; break;
         case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
-        default: translator_.feed(event, pending_); break;
+        default:
+            // F12 saves a screenshot; the game still gets the key, and
+            // ignores it.
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12 && !event.key.repeat) saveScreenshot();
+            translator_.feed(event, pending_);
+            break;
     }
 }
 
@@ -157,6 +169,20 @@ void SdlPlatform::drainEvents() {
     while (SDL_PollEvent(&event)) handleEvent(event);
     for (; pending_.fullscreenToggles > 0; --pending_.fullscreenToggles) toggleFullscreen();
     if (redraw_) render();
+}
+
+void SdlPlatform::saveScreenshot() const {
+    if (!havePicture_) return;
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string name = std::string("vindkampen-") + stamp + ".png";
+    for (int n = 2; std::filesystem::exists(name) && n < 100; ++n)
+        name = std::string("vindkampen-") + stamp + "-" + std::to_string(n) + ".png";
+    const std::string error = writePng(name, picture_, 2);
+    if (!error.empty()) std::fprintf(stderr, "vindkampen: cannot save %s: %s\n", name.c_str(), error.c_str());
 }
 
 StopRequest SdlPlatform::stopRequest() const {
@@ -195,7 +221,14 @@ void SdlPlatform::sleep(Micros deadline, bool idle) {
         if (!pending_.keys.empty()) return;
         const Micros remaining = deadline - now();
         if (remaining <= 0) return;
-        if (remaining >= 1000) {
+        if (displayFd_ >= 0) {
+            // Every event has been taken in: sleep until the display sends
+            // something, a signal comes or the deadline passes. One system
+            // call, where SDL's own wait looks at the display again and again.
+            pollfd display{displayFd_, POLLIN, 0};
+            const timespec timeout{static_cast<time_t>(remaining / 1'000'000), static_cast<long>(remaining % 1'000'000) * 1000};
+            ppoll(&display, 1, &timeout, nullptr);
+        } else if (remaining >= 1000) {
             // Whole milliseconds, rounded down, so the wait ends before the
             // deadline and the rest is slept precisely below.
             SDL_Event event;

@@ -61,6 +61,9 @@ private:
     // Draw what changed of the kept picture into the window and show it.
     void render();
     StopRequest stopRequest() const;
+    // The picture last presented as a PNG in the current directory, named
+    // with the date and time.
+    void saveScreenshot() const;
     // Sleep until the deadline or until input comes; `idle` (nothing to do
     // but wait for a key) sleeps in longer steps.
     void sleep(Micros deadline, bool idle);
@@ -74,6 +77,7 @@ private:
     sdl::KeyTranslator translator_;
     sdl::KeyEvents pending_;
     StopRequest windowStop_ = StopRequest::None;
+    int displayFd_ = -1;  // the X server connection to sleep on, or -1
     Uint64 counterStart_ = 0;
     Uint64 counterRate_ = 1;
     bool redraw_ = false;  // the window needs the kept picture shown again

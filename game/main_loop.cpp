@@ -46,11 +46,12 @@ bool mainLoopPass(Game& g) {
     con.locate(2, 40);
     con.printLine(con.readClock());
     // A reading equal to one minute ends the game. A pass that held the
-    // clock for over a second could step past that reading unseen; any
-    // later reading in the first hour then ends the game too, instead of
-    // letting it run until the clock comes round a day later.
+    // clock for over a second (a stalled machine, a suspended laptop: the
+    // clock runs on real time) could step past that reading unseen; any
+    // later reading of the day then ends the game too, instead of letting it
+    // run until the clock comes round a day later.
     const std::string reading = con.readClock();
-    if (reading >= kGameEnd && reading < "01:00:00") {
+    if (reading >= kGameEnd) {
         gameOver(g);
         return false;
     }

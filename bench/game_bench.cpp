@@ -50,6 +50,18 @@ struct ReadyGame {
     }
 };
 
+// The console work of a pass: the clock written at row 2, column 40, and one
+// pollKey with nothing pending.
+void BM_ClockAndPollKey(benchmark::State& state) {
+    ReadyGame game;
+    for (auto _ : state) {
+        game.con.locate(2, 40);
+        game.con.printLine(game.con.readClock());
+        benchmark::DoNotOptimize(game.con.pollKey());
+    }
+}
+BENCHMARK(BM_ClockAndPollKey);
+
 void BM_MainLoopPass(benchmark::State& state) {
     ReadyGame game;
     for (auto _ : state) game.pass();

@@ -92,6 +92,11 @@ Rect Scaler::draw(const Picture& p, const std::array<std::uint32_t, 16>& colours
             continue;
         }
         const std::uint8_t* src = p.pixels + std::size_t(srcY_[y]) * p.width;
+        if (place_.w == 2 * kLogicalWidth && x0 % 2 == 0 && x1 % 2 == 0) {
+            // The common case, twice the size: each picture pixel is two.
+            for (int x = x0; x < x1; x += 2) dst[x] = dst[x + 1] = colours[src[x / 2] & 15];
+            continue;
+        }
         for (int x = x0; x < x1; ++x) dst[x] = colours[src[srcX_[x]] & 15];
     }
     if (!whole_) drawn = {place_.x + x0, place_.y + y0, x1 - x0, y1 - y0};

@@ -9,6 +9,22 @@
 #include "game/game.h"
 #include "platform/sdl/sdl_platform.h"
 
+namespace {
+
+// The last words stay in the window for a moment, so that a player who
+// started the game from the desktop, with no terminal, reads them too; any
+// key or closing the window ends the moment.
+void holdLastWords(vk::Platform& platform) {
+    const vk::Micros until = platform.now() + 3'000'000;
+    vk::Input input;
+    while (input.keys.empty() && input.stop == vk::StopRequest::None && platform.now() < until) {
+        platform.waitForInput(until);
+        platform.pump(input);
+    }
+}
+
+}  // namespace
+
 int main(int, char**) {
     std::unique_ptr<vk::SdlPlatform> platform;
     try {
@@ -29,9 +45,10 @@ int main(int, char**) {
         return 1;
     }
     console.present();
+    const bool lastWords = end.kind == vk::EndKind::Normal && console.screen().kind() == vk::ScreenKind::Text;
+    if (lastWords) holdLastWords(*platform);
     platform.reset();  // the window closes before the terminal gets its text
-    if (end.kind == vk::EndKind::Normal && console.screen().kind() == vk::ScreenKind::Text)
-        std::fputs(console.textScreenUtf8().c_str(), stdout);
+    if (lastWords) std::fputs(console.textScreenUtf8().c_str(), stdout);
     if (end.kind == vk::EndKind::ErrorStop) std::fprintf(stderr, "vindkampen: %s\n", end.message.c_str());
     return end.status;
 }

@@ -121,7 +121,15 @@ void syncDirectory(const std::filesystem::path& target) {
 
 // Writes the file whole or not at all; on failure returns the system's error
 // with the old file as it was.
-int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
+int replaceFile(const std::filesystem::path& link, std::string_view bytes) {
+    // A hiscore file that is a link to another stays one: the file it
+    // points to is the one replaced.
+    std::filesystem::path target = link;
+    std::error_code failed;
+    if (std::filesystem::is_symlink(link, failed)) {
+        std::filesystem::path real = std::filesystem::weakly_canonical(link, failed);
+        if (!failed && !real.empty()) target = std::move(real);
+    }
     // A write-protected hiscore file stays protected: renaming over it would
     // replace it silently, so its permission is checked as writing it would.
     // A file with no write permission at all counts as protected even for
@@ -137,7 +145,17 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
 
     std::filesystem::path temporary;
     Fd fd(createTemporary(target, temporary));
-    if (fd.get() < 0) return errno;
+    if (fd.get() < 0) {
+        // A directory we may not write in (a shared or sticky one) holding a
+        // hiscore file we may write: rewrite the file where it stands, as
+        // there is no way to replace it whole.
+        const int why = errno;
+        if (!exists || (why != EACCES && why != EPERM)) return why;
+        Fd inPlace(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (inPlace.get() < 0) return errno;
+        if (!writeAll(inPlace.get(), bytes) || ::fsync(inPlace.get()) != 0) return errno;
+        return inPlace.close() != 0 ? errno : 0;
+    }
     int error = 0;
     if (exists && ::fchmod(fd.get(), old.st_mode & 07777) != 0) error = errno;
     if (!error && !writeAll(fd.get(), bytes)) error = errno;

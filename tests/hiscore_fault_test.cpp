@@ -155,8 +155,9 @@ const auto kReadOnlyFile = [](const fs::path& dir, const fs::path& file) {
     fs::permissions(dir, fs::perms::all);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 };
+// Both the file and the directory it lies in are protected.
 const auto kReadOnlyDirectory = [](const fs::path& dir, const fs::path& file) {
-    fs::permissions(file, fs::perms::all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
 };

@@ -218,14 +218,31 @@ std::string saveInChild(const fs::path& file, std::int16_t count, const std::str
     });
 }
 
-TEST_F(HiscoreFile, AReadOnlyDirectoryLeavesTheOldFileAndStops) {
-    test::writeFile(g.hiscorePath, " 3 \r\nOld\r\n");
+TEST_F(HiscoreFile, AWritableFileInAReadOnlyDirectoryIsRewrittenWhereItStands) {
+    test::writeFile(g.hiscorePath, " 3 \r\n" + std::string(40, 'O') + "\r\n");
     fs::permissions(g.hiscorePath, fs::perms::all);  // the file itself may be written
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    EXPECT_EQ(saveInChild(g.hiscorePath, 9, "New", test::dropPrivileges), "error stop: Permission denied");
-    EXPECT_EQ(test::readFile(g.hiscorePath), " 3 \r\nOld\r\n");
+    EXPECT_EQ(saveInChild(g.hiscorePath, 9, "New", test::dropPrivileges), "saved");
+    EXPECT_EQ(test::readFile(g.hiscorePath), " 9 \r\nNew\r\n");
     EXPECT_EQ(dir.listing(), "vind.hi");
+}
+
+TEST_F(HiscoreFile, AReadOnlyDirectoryWithoutTheFileStops) {
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(saveInChild(g.hiscorePath, 9, "New", test::dropPrivileges), "error stop: Permission denied");
+    EXPECT_EQ(dir.listing(), "");
+}
+
+TEST_F(HiscoreFile, ALinkedHiscoreFileStaysALink) {
+    const fs::path real = dir.path() / "scores.txt";
+    test::writeFile(real, " 3 \r\nOld\r\n");
+    fs::remove(g.hiscorePath);
+    fs::create_symlink("scores.txt", g.hiscorePath);
+    saveHiscore(g, "New");
+    EXPECT_TRUE(fs::is_symlink(g.hiscorePath));
+    EXPECT_EQ(test::readFile(real), " 0 \r\nNew\r\n");
 }
 
 TEST_F(HiscoreFile, AFullDiskLeavesTheOldFileAndStops) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "assets/sprite_grids.h"
@@ -36,6 +38,42 @@ TEST_F(SpritesTest, EachImageIsItsGridPixelForPixel) {
                 const int want = cell == '.' ? 0 : (cell <= '9' ? cell - '0' : cell - 'a' + 10);
                 ASSERT_EQ(image.at(i, j), want) << "pixel (" << i << ", " << j << ")";
             }
+    }
+}
+
+// Where each image's non-zero pixels lie and which attributes it uses, as
+// the images are described apart from their grids.
+TEST_F(SpritesTest, NonZeroPixelsLieWhereEachImageHasThem) {
+    struct Case {
+        const char* name;
+        const SpriteImage Sprites::*image;
+        int firstCol, lastCol, firstRow, lastRow;
+        std::set<int> attributes;
+    } const cases[] = {
+        {"explosion1", &Sprites::explosion1, 0, 15, 1, 17, {0, 4}},
+        {"explosion2", &Sprites::explosion2, 1, 22, 0, 23, {0, 4}},
+        {"explosion3", &Sprites::explosion3, 1, 24, 1, 19, {0, 4}},
+        {"gunSprite", &Sprites::gunSprite, 0, 11, 0, 11, {0, 1, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpriteImage& image = g.sprites.*c.image;
+        int firstCol = image.width, lastCol = -1, firstRow = image.height, lastRow = -1;
+        std::set<int> used;
+        for (int j = 0; j < image.height; ++j)
+            for (int i = 0; i < image.width; ++i) {
+                used.insert(image.at(i, j));
+                if (!image.at(i, j)) continue;
+                firstCol = std::min(firstCol, i);
+                lastCol = std::max(lastCol, i);
+                firstRow = std::min(firstRow, j);
+                lastRow = std::max(lastRow, j);
+            }
+        EXPECT_EQ(firstCol, c.firstCol);
+        EXPECT_EQ(lastCol, c.lastCol);
+        EXPECT_EQ(firstRow, c.firstRow);
+        EXPECT_EQ(lastRow, c.lastRow);
+        EXPECT_EQ(used, c.attributes);
     }
 }
 

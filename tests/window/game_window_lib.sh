@@ -1,0 +1,214 @@
+# Shared by the tests that drive the real game in a window under a virtual X
+# server: starting the server (and a window manager), the game, screenshots,
+# and waits for what the window shows, every wait bounded.
+#
+# The caller sets `pictures` (the game_pictures program) and `game` (the
+# vindkampen program) and sources this file; it makes a work directory and
+# removes it, and everything it started, on exit.
+
+work=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+game_pid=
+failures=0
+shot_count=0
+
+# Stops only what this script started, by pid; keeps the screenshots when
+# VK_KEEP_SHOTS names a directory.
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    [ -n "${VK_KEEP_SHOTS:-}" ] && mkdir -p "$VK_KEEP_SHOTS" && cp "$work"/shots/*.png "$VK_KEEP_SHOTS"/ 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/shots" "$work/expected" "$work/play"
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# What happened when, in seconds since the script started.
+started_at=$(date +%s%N)
+note() {
+    local tenths=$(( ($(date +%s%N) - started_at) / 100000000 ))
+    printf '[%3d.%ds] %s\n' $((tenths / 10)) $((tenths % 10)) "$*"
+}
+
+# start_xvfb WIDTHxHEIGHT: a virtual X server of that size on a free display
+# (chosen by the server itself).
+start_xvfb() {
+    : >"$work/display"
+    Xvfb -screen 0 "$1x24" -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(cat "$work/display")"
+    screen_size=$1
+}
+
+stop_xvfb() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    wm_pid=
+    kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+}
+
+# A window manager, for what only one can do: fullscreen, minimising,
+# moving the focus away. Ready once it has claimed the screen.
+start_wm() {
+    openbox --sm-disable --config-file /dev/null >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    cat "$work/wm.log" >&2
+    echo "FAIL: the window manager did not start" >&2
+    exit 1
+}
+
+# The game's hiscore file and the headless pictures of the same run.
+prepare_pictures() {
+    printf ' 0 \r\n\r\n' >"$work/play/vind.hi"
+    "$pictures" "$work/play/vind.hi" "$work/expected" || { echo "FAIL: game_pictures failed" >&2; exit 1; }
+}
+
+# Starts the game in its directory and waits for its window; sets `window`
+# and the window's place on the screen (X Y WIDTH HEIGHT).
+start_game() {
+    (cd "$work/play" && exec "$game" >"$work/game.out" 2>"$work/game.err") &
+    game_pid=$!
+    window=$(timeout 10 xdotool search --sync --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
+    [ -n "$window" ] || { cat "$work/game.err" >&2; echo "FAIL: the game's window did not appear" >&2; exit 1; }
+    focus_game
+    geometry
+}
+
+focus_game() {
+    timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null ||
+        timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# The window's inside, in screen coordinates, as X Y WIDTH HEIGHT.
+geometry() {
+    local info
+    info=$(xwininfo -id "$window")
+    X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+}
+
+# Waits for the game to end, at most $1 seconds; sets `game_status`.
+wait_game_end() {
+    local limit=$(( ${1:-5} * 20 ))
+    for _ in $(seq "$limit"); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$game_pid" 2>/dev/null; then
+        fail "the game did not end"
+        kill "$game_pid"
+    fi
+    wait "$game_pid"
+    game_status=$?
+    game_pid=
+}
+
+# shot NAME: the window's inside as shots/NAME.png (numbered in order, so a
+# kept set reads as the run's story).
+shot() {
+    shot_count=$((shot_count + 1))
+    last_shot="$work/shots/$(printf '%02d' "$shot_count")-$1.png"
+    import -window root "$work/root.png"
+    convert "$work/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$last_shot"
+}
+
+# expect NAME PICTURE: the headless picture as the window should show it at
+# its present size: scaled nearest-neighbour into the place the game gives
+# it (whole-number scaling from twice 640 x 480 on, otherwise as large as
+# 4:3 allows), centred on black.
+expect() {
+    local name=$1 picture=$2 w h s
+    if [ "$WIDTH" -ge 1280 ] && [ "$HEIGHT" -ge 960 ]; then
+        s=$(( WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480 ))
+        w=$((640 * s)); h=$((480 * s))
+    elif [ $((WIDTH * 3)) -ge $((HEIGHT * 4)) ]; then
+        h=$HEIGHT; w=$((HEIGHT * 4 / 3))
+    else
+        w=$WIDTH; h=$((WIDTH * 3 / 4))
+    fi
+    place_x=$(( (WIDTH - w) / 2 )); place_y=$(( (HEIGHT - h) / 2 )); place_w=$w; place_h=$h
+    expected_png="$work/expected/$name-${WIDTH}x${HEIGHT}.png"
+    [ -f "$expected_png" ] ||
+        convert -size "${WIDTH}x${HEIGHT}" xc:black \( "$work/expected/$picture.ppm" -sample "${w}x${h}!" \) \
+            -geometry "+${place_x}+${place_y}" -composite "$expected_png"
+}
+
+# pixels X1 Y1 X2 Y2: a rectangle of the 640 x 480 picture (last pixels
+# included) as the rectangle of the window that shows it at its present
+# size, WxH+X+Y, for `differ`; valid after `expect`.
+pixels() {
+    local sx1=$(( place_x + $1 * place_w / 640 )) sy1=$(( place_y + $2 * place_h / 480 ))
+    local sx2=$(( place_x + ($3 + 1) * place_w / 640 )) sy2=$(( place_y + ($4 + 1) * place_h / 480 ))
+    echo "$((sx2 - sx1))x$((sy2 - sy1))+${sx1}+${sy1}"
+}
+
+# area COL1 ROW1 COL2 ROW2: text cells of the graphics screen (8 x 16 pixels
+# each, 1-based) the same way.
+area() { pixels $(( ($1 - 1) * 8 )) $(( ($2 - 1) * 16 )) $(( $3 * 8 - 1 )) $(( $4 * 16 - 1 )); }
+
+# differ IMAGE EXPECTED AREA [MASK...]: how many pixels of the area differ,
+# with the masked areas (which change as the game runs) blacked out in both.
+differ() {
+    local image=$1 expected=$2 crop=$3 draw=() m w h x y
+    shift 3
+    for m in "$@"; do
+        IFS='x+' read -r w h x y <<<"$m"
+        draw+=(-draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))")
+    done
+    convert "$image" -fill black "${draw[@]}" -crop "$crop" +repage "$work/differ-a.png"
+    convert "$expected" -fill black "${draw[@]}" -crop "$crop" +repage "$work/differ-b.png"
+    compare -metric AE "$work/differ-a.png" "$work/differ-b.png" null: 2>&1
+}
+
+# wait_for NAME SECONDS AREA [MASK...]: screenshots until the area shows
+# what `expect` made (a difference of 0 pixels), at most SECONDS; sets
+# `waited` to the seconds it took.
+wait_for() {
+    local name=$1 limit=$2 crop=$3 diff start=$SECONDS
+    shift 3
+    while :; do
+        shot "$name"
+        diff=$(differ "$last_shot" "$expected_png" "$crop" "$@")
+        [ "$diff" = 0 ] && break
+        if [ $((SECONDS - start)) -ge "$limit" ]; then
+            fail "$name: after ${limit}s $diff pixels of $crop still differ from the headless picture ($last_shot)"
+            return 1
+        fi
+        sleep 0.2
+    done
+    waited=$((SECONDS - start))
+    return 0
+}
+
+# count_colour IMAGE COLOUR [AREA]: how many pixels have the colour.
+count_colour() {
+    local image=$1 colour=$2 crop=()
+    [ -n "${3:-}" ] && crop=(-crop "$3" +repage)
+    convert "$image" "${crop[@]}" -fill black +opaque "$colour" -fill white -opaque "$colour" \
+        -colorspace gray -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The panel of the play screen (columns 22..55, rows 1..20) and what in it
+# changes as the game runs: the clock (row 2, columns 40..47), the count
+# (row 4 from column 40) and the armour bar's fill, shorter and of another
+# colour after a bomb hits the gun. Row 18 holds the pause text and the
+# quit question. Valid after `expect`.
+panel_areas() {
+    panel=$(area 22 1 55 20)
+    clock=$(area 40 2 47 2)
+    count=$(area 40 4 54 4)
+    fill=$(pixels 310 144 410 160)
+    row18=$(area 23 18 54 18)
+}

@@ -17,6 +17,7 @@ shot_count=0
 # VK_KEEP_SHOTS names a directory.
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+    [ -n "${other_pid:-}" ] && kill "$other_pid" 2>/dev/null && wait "$other_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     [ -n "${VK_KEEP_SHOTS:-}" ] && mkdir -p "$VK_KEEP_SHOTS" && cp "$work"/shots/*.png "$VK_KEEP_SHOTS"/ 2>/dev/null
@@ -57,9 +58,20 @@ stop_xvfb() {
 }
 
 # A window manager, for what only one can do: fullscreen, minimising,
-# moving the focus away. Ready once it has claimed the screen.
+# moving the focus away. Its settings: no animation when a window is
+# minimised or restored (the window would pass through other places), and
+# Alt+Tab. Ready once it has claimed the screen.
 start_wm() {
-    openbox --sm-disable --config-file /dev/null >"$work/wm.log" 2>&1 &
+    cat >"$work/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme><animateIconify>no</animateIconify></theme>
+  <keyboard>
+    <keybind key="A-Tab"><action name="NextWindow"/></keybind>
+  </keyboard>
+</openbox_config>
+XML
+    openbox --sm-disable --config-file "$work/openbox.xml" >"$work/wm.log" 2>&1 &
     wm_pid=$!
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
@@ -125,24 +137,14 @@ shot() {
 }
 
 # expect NAME PICTURE: the headless picture as the window should show it at
-# its present size: scaled nearest-neighbour into the place the game gives
-# it (whole-number scaling from twice 640 x 480 on, otherwise as large as
-# 4:3 allows), centred on black.
+# its present size (game_pictures place); sets `expected_png` and where the
+# picture goes in the window, place_w place_h place_x place_y.
 expect() {
-    local name=$1 picture=$2 w h s
-    if [ "$WIDTH" -ge 1280 ] && [ "$HEIGHT" -ge 960 ]; then
-        s=$(( WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480 ))
-        w=$((640 * s)); h=$((480 * s))
-    elif [ $((WIDTH * 3)) -ge $((HEIGHT * 4)) ]; then
-        h=$HEIGHT; w=$((HEIGHT * 4 / 3))
-    else
-        w=$WIDTH; h=$((WIDTH * 3 / 4))
-    fi
-    place_x=$(( (WIDTH - w) / 2 )); place_y=$(( (HEIGHT - h) / 2 )); place_w=$w; place_h=$h
-    expected_png="$work/expected/$name-${WIDTH}x${HEIGHT}.png"
-    [ -f "$expected_png" ] ||
-        convert -size "${WIDTH}x${HEIGHT}" xc:black \( "$work/expected/$picture.ppm" -sample "${w}x${h}!" \) \
-            -geometry "+${place_x}+${place_y}" -composite "$expected_png"
+    local name=$1 picture=$2 placed
+    expected_png="$work/expected/$name-${WIDTH}x${HEIGHT}.ppm"
+    placed=$("$pictures" place "$work/expected/$picture.ppm" "$WIDTH" "$HEIGHT" "$expected_png") ||
+        { echo "FAIL: cannot place $picture.ppm in ${WIDTH}x${HEIGHT}" >&2; exit 1; }
+    read -r place_w place_h place_x place_y <<<"$placed"
 }
 
 # pixels X1 Y1 X2 Y2: a rectangle of the 640 x 480 picture (last pixels
@@ -212,3 +214,52 @@ panel_areas() {
     fill=$(pixels 310 144 410 160)
     row18=$(area 23 18 54 18)
 }
+
+# wait_geometry WIDTH HEIGHT SECONDS: until the window's inside has the size
+# (after a resize or a fullscreen switch) and lies on the screen, the same
+# in two readings; updates X Y WIDTH HEIGHT.
+wait_geometry() {
+    local start=$SECONDS screen_w=${screen_size%x*} screen_h=${screen_size#*x} last= now
+    while :; do
+        geometry
+        now="$X $Y $WIDTH $HEIGHT"
+        [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] &&
+            [ $((X + WIDTH)) -le "$screen_w" ] && [ $((Y + HEIGHT)) -le "$screen_h" ] && [ "$now" = "$last" ] && return 0
+        last=$now
+        if [ $((SECONDS - start)) -ge "$3" ]; then
+            fail "the window is ${WIDTH}x${HEIGHT} at $X,$Y after ${3}s, not $1x$2 on the screen"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# The glyphs of the ten digits at the window's present size, as pixel
+# signatures: for reading the clock at whole-number scales, where every
+# cell of a glyph looks the same wherever it stands.
+learn_digits() {
+    local d
+    expect digits digits
+    digit_signature=()
+    for d in 0 1 2 3 4 5 6 7 8 9; do
+        digit_signature[d]=$(convert "$expected_png" -crop "$(area $((d + 1)) 1 $((d + 1)) 1)" +repage -format '%#' info:)
+    done
+}
+
+# clock_seconds IMAGE: the game clock's seconds (row 2, columns 46..47) as
+# the image shows them, or nothing when a cell is no digit. After
+# learn_digits, at the same size.
+clock_seconds() {
+    local col sig d value=
+    for col in 46 47; do
+        sig=$(convert "$1" -crop "$(area "$col" 2 "$col" 2)" +repage -format '%#' info:)
+        for d in 0 1 2 3 4 5 6 7 8 9; do [ "$sig" = "${digit_signature[d]}" ] && { value+=$d; break; }; done
+    done
+    [ ${#value} = 2 ] && echo $((10#$value))
+}
+
+# The game's processor time so far, in clock ticks (user and system).
+cpu_ticks() { sed 's/.*) //' "/proc/$game_pid/stat" | awk '{print $12 + $13}'; }
+
+# Nanoseconds of the wall clock.
+now_ns() { date +%s%N; }

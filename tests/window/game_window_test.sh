@@ -93,6 +93,7 @@ xdotool key Return
 wait_game_end 5
 note "the game ended with status $game_status"
 [ "$game_status" = 0 ] || fail "the game ended with status $game_status, not 0"
+grep -q 'failed your mission' "$work/game.out" && fail "bombs ended the game before the test did"
 grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
     fail "the farewell line is not in the game's output: $(head -c 300 "$work/game.out")"
 [ -s "$work/game.err" ] && fail "the game wrote to standard error: $(head -c 300 "$work/game.err")"

@@ -88,9 +88,12 @@ panel_areas
 playfield=$(pixels 0 0 167 479)
 wait_for pause-2x 3 "$(whole)" "$playfield" "$clock" "$count" "$fill" && note "play screen at 2x"
 learn_digits
-xdotool key space
+# A gun that stands still is a target: the bombs would end the game within
+# some seconds of play. R starts a fresh game, full armour, before each part
+# that lets the game run.
+xdotool key space r
 expect game game
-wait_for game-2x 3 "$row18"
+wait_for game-2x 3 "$panel" "$clock" "$count" && note "R: a fresh game"
 
 seconds_before=$(clock_seconds "$last_shot")
 before_ns=$(now_ns)
@@ -123,6 +126,8 @@ else
 fi
 
 # --- Alt does not stick after Alt+Tab ---------------------------------------
+xdotool key r
+wait_for game-again 3 "$panel" "$clock" "$count"
 # Alt+P is a key of its own, not the pause: what a stuck Alt would make of
 # the "p" below.
 xdotool key alt+p

@@ -50,13 +50,6 @@ start_xvfb() {
     screen_size=$1
 }
 
-stop_xvfb() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-    wm_pid=
-    kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-}
-
 # A window manager, for what only one can do: fullscreen, minimising,
 # moving the focus away. Its settings: no animation when a window is
 # minimised or restored (the window would pass through other places), and
@@ -192,14 +185,6 @@ wait_for() {
     done
     waited=$((SECONDS - start))
     return 0
-}
-
-# count_colour IMAGE COLOUR [AREA]: how many pixels have the colour.
-count_colour() {
-    local image=$1 colour=$2 crop=()
-    [ -n "${3:-}" ] && crop=(-crop "$3" +repage)
-    convert "$image" "${crop[@]}" -fill black +opaque "$colour" -fill white -opaque "$colour" \
-        -colorspace gray -format '%[fx:round(mean*w*h)]' info:
 }
 
 # The panel of the play screen (columns 22..55, rows 1..20) and what in it

@@ -1,0 +1,196 @@
+// What the real game should show, from the same program run on the headless
+// platform: the window tests drive the game in a real window and compare
+// its screenshots with these pictures. One PPM file per moment, one pixel
+// per picture pixel (the text screen 640 x 400), in the palette's colours:
+//
+//   title.ppm     the title's last text, faded in, waiting for a key
+//   briefing.ppm  the story and the mission question, waiting for the answer
+//   game.ppm      the play screen after the first main-loop pass
+//   pause.ppm     the pause text in the panel
+//   quit.ppm      the quit question in the panel, before an answer
+//   digits.ppm    "0123456789" in the clock's colour from row 1, column 1,
+//                 for reading the clock off the window
+//
+// The hiscore file is the one the game reads; the time of day that seeds the
+// plane does not matter, the tests look only at the panel.
+//
+//   game_pictures HISCORE-FILE DIRECTORY
+//
+// And a picture as a window of some size should show it: centred, scaled
+// by a whole number from twice its size on, otherwise as large as 4:3
+// allows, every window pixel the picture pixel under its centre, black
+// around. Prints where the picture went, "WIDTH HEIGHT X Y". A text-screen
+// picture (640 x 400) fills the same 4:3 area as a graphics one.
+//
+//   game_pictures place PICTURE.ppm WIDTH HEIGHT OUT.ppm
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "game/game.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/png/png_file.h"
+
+namespace {
+
+using namespace vk;
+
+bool writePpm(const std::filesystem::path& path, const Picture& picture) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", picture.width, picture.height);
+    for (int i = 0; i < picture.width * picture.height; ++i) {
+        const Rgb6 c = picture.palette[picture.pixels[i] & 15];
+        const unsigned char rgb[3] = {to8Bit(c.r), to8Bit(c.g), to8Bit(c.b)};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    return std::fclose(f) == 0;
+}
+
+struct Rgb {
+    unsigned char r = 0, g = 0, b = 0;
+};
+struct Image {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+};
+
+bool readPpm(const char* path, Image& image) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> image.width >> image.height >> maxValue;
+    in.get();
+    if (!in || magic != "P6" || maxValue != 255 || image.width <= 0 || image.height <= 0 || image.width > 4096 ||
+        image.height > 4096)
+        return false;
+    image.pixels.resize(std::size_t(image.width) * image.height);
+    in.read(reinterpret_cast<char*>(image.pixels.data()), std::streamsize(image.pixels.size() * 3));
+    return bool(in);
+}
+
+bool writePpm(const char* path, const Image& image) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(image.pixels.data()), std::streamsize(image.pixels.size() * 3));
+    return bool(out);
+}
+
+int place(const char* from, int width, int height, const char* to) {
+    Image picture;
+    if (!readPpm(from, picture) || picture.width != 640) {
+        std::fprintf(stderr, "game_pictures: %s is not a 640-pixel-wide PPM picture\n", from);
+        return 1;
+    }
+    if (width < 1 || height < 1 || width > 8192 || height > 8192) {
+        std::fprintf(stderr, "game_pictures: no window of %d x %d\n", width, height);
+        return 64;
+    }
+    int w = 0, h = 0;
+    if (width >= 1280 && height >= 960) {
+        const int s = std::min(width / 640, height / 480);
+        w = 640 * s;
+        h = 480 * s;
+    } else if (width * 3 >= height * 4) {
+        h = height;
+        w = height * 4 / 3;
+    } else {
+        w = width;
+        h = width * 3 / 4;
+    }
+    const int x0 = (width - w) / 2, y0 = (height - h) / 2;
+    Image window{width, height, std::vector<Rgb>(std::size_t(width) * height)};
+    for (int y = 0; y < h; ++y) {
+        const long sy = (2L * y + 1) * picture.height / (2L * h);
+        for (int x = 0; x < w; ++x) {
+            const long sx = (2L * x + 1) * picture.width / (2L * w);
+            window.pixels[std::size_t(y0 + y) * width + (x0 + x)] = picture.pixels[std::size_t(sy) * picture.width + sx];
+        }
+    }
+    if (!writePpm(to, window)) {
+        std::fprintf(stderr, "game_pictures: cannot write %s\n", to);
+        return 1;
+    }
+    std::printf("%d %d %d %d\n", w, h, x0, y0);
+    return 0;
+}
+
+// The moments, in the order the run reaches them.
+enum class Step { Title, Briefing, FirstPass, Pause, AfterPause, Quit, AfterQuit, Farewell, Done };
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == "place")
+        return place(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: game_pictures HISCORE-FILE DIRECTORY\n"
+                             "       game_pictures place PICTURE.ppm WIDTH HEIGHT OUT.ppm\n");
+        return 64;
+    }
+    const std::filesystem::path dir = argv[2];
+    HeadlessPlatform platform;
+    Console con(platform);
+    Game g(con);
+    g.hiscorePath = argv[1];
+
+    bool ok = true;
+    const auto save = [&](const char* name) {
+        con.present();
+        if (!writePpm(dir / name, platform.lastPicture())) {
+            std::fprintf(stderr, "game_pictures: cannot write %s\n", (dir / name).c_str());
+            ok = false;
+        }
+    };
+    Step step = Step::Title;
+    // The waits for a key: the title, the briefing, the pause, the quit
+    // question twice.
+    platform.onIdle = [&] {
+        switch (step) {
+            case Step::Title: save("title.ppm"); platform.typeWhenIdle(" "); step = Step::Briefing; break;
+            case Step::Briefing: save("briefing.ppm"); platform.typeTextWhenIdle("j\r"); step = Step::FirstPass; break;
+            case Step::Pause: save("pause.ppm"); platform.typeWhenIdle(" "); step = Step::AfterPause; break;
+            case Step::Quit: save("quit.ppm"); platform.typeTextWhenIdle("n\r"); step = Step::AfterQuit; break;
+            case Step::Farewell: platform.typeTextWhenIdle("y\r"); step = Step::Done; break;
+            default: platform.requestStop(StopRequest::WindowClosed); break;
+        }
+    };
+    // The keys of the main loop, one pass after another.
+    g.afterPass = [&](Game&) {
+        switch (step) {
+            case Step::FirstPass: save("game.ppm"); platform.press("p"); step = Step::Pause; break;
+            case Step::AfterPause: platform.press(keys::ch(keys::kEsc)); step = Step::Quit; break;
+            case Step::AfterQuit: platform.press(keys::ch(keys::kEsc)); step = Step::Farewell; break;
+            default: break;
+        }
+    };
+    try {
+        runProgram(g);
+    } catch (const ProgramEnd& end) {
+        const std::string text = con.textScreenUtf8();
+        if (step != Step::Done || end.kind != EndKind::Normal || text != "Thank you for playing VINDKAMPEN.\n") {
+            std::fprintf(stderr, "game_pictures: the run ended unexpectedly: %s", text.c_str());
+            return 1;
+        }
+    }
+
+    // The clock's digits, on a graphics screen of their own.
+    HeadlessPlatform plain;
+    Console digits(plain);
+    digits.openGraphicsScreen();
+    digits.setColour(2);
+    digits.locate(1, 1);
+    digits.printInline("0123456789");
+    digits.present();
+    if (!writePpm(dir / "digits.ppm", plain.lastPicture())) {
+        std::fprintf(stderr, "game_pictures: cannot write digits.ppm\n");
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}

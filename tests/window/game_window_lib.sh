@@ -1,0 +1,250 @@
+# Shared by the tests that drive the real game in a window under a virtual X
+# server: starting the server (and a window manager), the game, screenshots,
+# and waits for what the window shows, every wait bounded.
+#
+# The caller sets `pictures` (the game_pictures program) and `game` (the
+# vindkampen program) and sources this file; it makes a work directory and
+# removes it, and everything it started, on exit.
+
+work=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+game_pid=
+failures=0
+shot_count=0
+
+# Stops only what this script started, by pid; keeps the screenshots when
+# VK_KEEP_SHOTS names a directory.
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+    [ -n "${other_pid:-}" ] && kill "$other_pid" 2>/dev/null && wait "$other_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    [ -n "${VK_KEEP_SHOTS:-}" ] && mkdir -p "$VK_KEEP_SHOTS" && cp "$work"/shots/*.png "$VK_KEEP_SHOTS"/ 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/shots" "$work/expected" "$work/play"
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# What happened when, in seconds since the script started.
+started_at=$(date +%s%N)
+note() {
+    local tenths=$(( ($(date +%s%N) - started_at) / 100000000 ))
+    printf '[%3d.%ds] %s\n' $((tenths / 10)) $((tenths % 10)) "$*"
+}
+
+# start_xvfb WIDTHxHEIGHT: a virtual X server of that size on a free display
+# (chosen by the server itself).
+start_xvfb() {
+    : >"$work/display"
+    Xvfb -screen 0 "$1x24" -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(cat "$work/display")"
+    screen_size=$1
+}
+
+# A window manager, for what only one can do: fullscreen, minimising,
+# moving the focus away. Its settings: no animation when a window is
+# minimised or restored (the window would pass through other places), and
+# Alt+Tab. Ready once it has claimed the screen.
+start_wm() {
+    cat >"$work/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme><animateIconify>no</animateIconify></theme>
+  <keyboard>
+    <keybind key="A-Tab"><action name="NextWindow"/></keybind>
+  </keyboard>
+</openbox_config>
+XML
+    openbox --sm-disable --config-file "$work/openbox.xml" >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    cat "$work/wm.log" >&2
+    echo "FAIL: the window manager did not start" >&2
+    exit 1
+}
+
+# The game's hiscore file and the headless pictures of the same run.
+prepare_pictures() {
+    printf ' 0 \r\n\r\n' >"$work/play/vind.hi"
+    "$pictures" "$work/play/vind.hi" "$work/expected" || { echo "FAIL: game_pictures failed" >&2; exit 1; }
+}
+
+# Starts the game in its directory and waits for its window; sets `window`
+# and the window's place on the screen (X Y WIDTH HEIGHT).
+start_game() {
+    (cd "$work/play" && exec "$game" >"$work/game.out" 2>"$work/game.err") &
+    game_pid=$!
+    window=$(timeout 10 xdotool search --sync --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
+    [ -n "$window" ] || { cat "$work/game.err" >&2; echo "FAIL: the game's window did not appear" >&2; exit 1; }
+    focus_game
+    geometry
+}
+
+focus_game() {
+    timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null ||
+        timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# The window's inside, in screen coordinates, as X Y WIDTH HEIGHT.
+geometry() {
+    local info
+    info=$(xwininfo -id "$window")
+    X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+}
+
+# Waits for the game to end, at most $1 seconds; sets `game_status`.
+wait_game_end() {
+    local limit=$(( ${1:-5} * 20 ))
+    for _ in $(seq "$limit"); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$game_pid" 2>/dev/null; then
+        fail "the game did not end"
+        kill "$game_pid"
+    fi
+    wait "$game_pid"
+    game_status=$?
+    game_pid=
+}
+
+# shot NAME: the window's inside as shots/NAME.png (numbered in order, so a
+# kept set reads as the run's story).
+shot() {
+    shot_count=$((shot_count + 1))
+    last_shot="$work/shots/$(printf '%02d' "$shot_count")-$1.png"
+    import -window root "$work/root.png"
+    convert "$work/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$last_shot"
+}
+
+# expect NAME PICTURE: the headless picture as the window should show it at
+# its present size (game_pictures place); sets `expected_png` and where the
+# picture goes in the window, place_w place_h place_x place_y.
+expect() {
+    local name=$1 picture=$2 placed
+    expected_png="$work/expected/$name-${WIDTH}x${HEIGHT}.ppm"
+    placed=$("$pictures" place "$work/expected/$picture.ppm" "$WIDTH" "$HEIGHT" "$expected_png") ||
+        { echo "FAIL: cannot place $picture.ppm in ${WIDTH}x${HEIGHT}" >&2; exit 1; }
+    read -r place_w place_h place_x place_y <<<"$placed"
+}
+
+# pixels X1 Y1 X2 Y2: a rectangle of the 640 x 480 picture (last pixels
+# included) as the rectangle of the window that shows it at its present
+# size, WxH+X+Y, for `differ`; valid after `expect`.
+pixels() {
+    local sx1=$(( place_x + $1 * place_w / 640 )) sy1=$(( place_y + $2 * place_h / 480 ))
+    local sx2=$(( place_x + ($3 + 1) * place_w / 640 )) sy2=$(( place_y + ($4 + 1) * place_h / 480 ))
+    echo "$((sx2 - sx1))x$((sy2 - sy1))+${sx1}+${sy1}"
+}
+
+# area COL1 ROW1 COL2 ROW2: text cells of the graphics screen (8 x 16 pixels
+# each, 1-based) the same way.
+area() { pixels $(( ($1 - 1) * 8 )) $(( ($2 - 1) * 16 )) $(( $3 * 8 - 1 )) $(( $4 * 16 - 1 )); }
+
+# differ IMAGE EXPECTED AREA [MASK...]: how many pixels of the area differ,
+# with the masked areas (which change as the game runs) blacked out in both.
+differ() {
+    local image=$1 expected=$2 crop=$3 draw=() m w h x y
+    shift 3
+    for m in "$@"; do
+        IFS='x+' read -r w h x y <<<"$m"
+        draw+=(-draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))")
+    done
+    convert "$image" -fill black "${draw[@]}" -crop "$crop" +repage "$work/differ-a.png"
+    convert "$expected" -fill black "${draw[@]}" -crop "$crop" +repage "$work/differ-b.png"
+    compare -metric AE "$work/differ-a.png" "$work/differ-b.png" null: 2>&1
+}
+
+# wait_for NAME SECONDS AREA [MASK...]: screenshots until the area shows
+# what `expect` made (a difference of 0 pixels), at most SECONDS; sets
+# `waited` to the seconds it took.
+wait_for() {
+    local name=$1 limit=$2 crop=$3 diff start=$SECONDS
+    shift 3
+    while :; do
+        shot "$name"
+        diff=$(differ "$last_shot" "$expected_png" "$crop" "$@")
+        [ "$diff" = 0 ] && break
+        if [ $((SECONDS - start)) -ge "$limit" ]; then
+            fail "$name: after ${limit}s $diff pixels of $crop still differ from the headless picture ($last_shot)"
+            return 1
+        fi
+        sleep 0.2
+    done
+    waited=$((SECONDS - start))
+    return 0
+}
+
+# The panel of the play screen (columns 22..55, rows 1..20) and what in it
+# changes as the game runs: the clock (row 2, columns 40..47), the count
+# (row 4 from column 40) and the armour bar's fill, shorter and of another
+# colour after a bomb hits the gun. Row 18 holds the pause text and the
+# quit question. Valid after `expect`.
+panel_areas() {
+    panel=$(area 22 1 55 20)
+    clock=$(area 40 2 47 2)
+    count=$(area 40 4 54 4)
+    fill=$(pixels 310 144 410 160)
+    row18=$(area 23 18 54 18)
+}
+
+# wait_geometry WIDTH HEIGHT SECONDS: until the window's inside has the size
+# (after a resize or a fullscreen switch) and lies on the screen, the same
+# in two readings; updates X Y WIDTH HEIGHT.
+wait_geometry() {
+    local start=$SECONDS screen_w=${screen_size%x*} screen_h=${screen_size#*x} last= now
+    while :; do
+        geometry
+        now="$X $Y $WIDTH $HEIGHT"
+        [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] &&
+            [ $((X + WIDTH)) -le "$screen_w" ] && [ $((Y + HEIGHT)) -le "$screen_h" ] && [ "$now" = "$last" ] && return 0
+        last=$now
+        if [ $((SECONDS - start)) -ge "$3" ]; then
+            fail "the window is ${WIDTH}x${HEIGHT} at $X,$Y after ${3}s, not $1x$2 on the screen"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# The glyphs of the ten digits at the window's present size, as pixel
+# signatures: for reading the clock at whole-number scales, where every
+# cell of a glyph looks the same wherever it stands.
+learn_digits() {
+    local d
+    expect digits digits
+    digit_signature=()
+    for d in 0 1 2 3 4 5 6 7 8 9; do
+        digit_signature[d]=$(convert "$expected_png" -crop "$(area $((d + 1)) 1 $((d + 1)) 1)" +repage -format '%#' info:)
+    done
+}
+
+# clock_seconds IMAGE: the game clock's seconds (row 2, columns 46..47) as
+# the image shows them, or nothing when a cell is no digit. After
+# learn_digits, at the same size.
+clock_seconds() {
+    local col sig d value=
+    for col in 46 47; do
+        sig=$(convert "$1" -crop "$(area "$col" 2 "$col" 2)" +repage -format '%#' info:)
+        for d in 0 1 2 3 4 5 6 7 8 9; do [ "$sig" = "${digit_signature[d]}" ] && { value+=$d; break; }; done
+    done
+    [ ${#value} = 2 ] && echo $((10#$value))
+}
+
+# The game's processor time so far, in clock ticks (user and system).
+cpu_ticks() { sed 's/.*) //' "/proc/$game_pid/stat" | awk '{print $12 + $13}'; }
+
+# Nanoseconds of the wall clock.
+now_ns() { date +%s%N; }

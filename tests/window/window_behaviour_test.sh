@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# How the real game's window behaves on a desktop with a window manager,
+# under a virtual X server: whole-number scaling at three times the
+# picture, the text screen filling the same 4:3 area, Alt+Enter and F11
+# fullscreen, letterboxing at a size of another shape, minimising (the game
+# runs on by its clock and costs next to no processor time), and Alt not
+# sticking after the focus went elsewhere. Every picture is compared with the
+# same moment of the same program on the headless platform.
+#
+#   window_behaviour_test.sh PATH/TO/vindkampen PATH/TO/game_pictures
+set -uo pipefail
+
+game=${1:?usage: window_behaviour_test.sh PATH/TO/vindkampen PATH/TO/game_pictures}
+pictures=${2:?usage: window_behaviour_test.sh PATH/TO/vindkampen PATH/TO/game_pictures}
+source "$(dirname "$0")/game_window_lib.sh"
+other_pid=
+
+prepare_pictures
+# 2560 x 1600: the window opens at three times 640 x 480.
+start_xvfb 2560x1600
+start_wm
+start_game
+note "window ${WIDTH}x${HEIGHT} at $X,$Y"
+[ "$WIDTH" = 1920 ] && [ "$HEIGHT" = 1440 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 1920x1440"
+whole() { echo "${WIDTH}x${HEIGHT}+0+0"; }
+
+# --- Three times: the graphics screen, then the text screen -----------------
+expect title title
+wait_for title-3x 15 "$(whole)" && note "title at 3x (after ${waited}s)"
+xdotool key space
+expect briefing briefing
+wait_for briefing-3x 5 "$(whole)" && note "briefing at 3x"
+# The text screen's 25 rows are stretched over the whole 4:3 area: its
+# fifth row, the mission question, ends at 5/25 of the height.
+bottom=$(convert "$last_shot" -format '%@' info: | awk -F'[x+]' '{print $2 + $4}')
+[ "$bottom" -gt $((HEIGHT * 4 / 25)) ] && [ "$bottom" -le $((HEIGHT * 5 / 25)) ] ||
+    fail "the briefing's text ends at y = $bottom, not in the fifth of 25 rows of $HEIGHT"
+
+# --- Alt+Enter: fullscreen on the window's own display, and back ------------
+xdotool key alt+Return
+wait_geometry 2560 1600 5 && note "Alt+Enter: fullscreen"
+xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "the window manager was not asked for fullscreen"
+[ "$X,$Y" = "0,0" ] || fail "the fullscreen window is at $X,$Y"
+# The picture at three times, centred, black around; the Enter of
+# Alt+Enter did not answer the question.
+expect briefing briefing
+wait_for briefing-fullscreen 3 "$(whole)" && note "briefing centred at ${place_w}x${place_h}+${place_x}+${place_y}"
+xdotool key alt+Return
+wait_geometry 1920 1440 5 && note "Alt+Enter: windowed again"
+expect briefing briefing
+wait_for briefing-windowed 3 "$(whole)"
+
+# --- Letterboxing: a window of another shape ------------------------------
+xdotool windowsize "$window" 1000 700
+wait_geometry 1000 700 5
+expect briefing briefing
+wait_for briefing-letterboxed 3 "$(whole)" && note "briefing letterboxed at ${place_w}x${place_h}+${place_x}+${place_y}"
+xdotool type --delay 40 j
+xdotool key Return
+expect game game
+panel_areas
+playfield=$(pixels 0 0 167 479)
+# The whole window but the playfield (the plane, the gun) and the panel's
+# changing parts: the borders black, the panel where 4:3 puts it.
+wait_for game-letterboxed 5 "$(whole)" "$playfield" "$clock" "$count" && note "play screen letterboxed"
+# Held by the pause, bombs cannot change the picture while the window
+# changes.
+xdotool key p
+expect pause pause
+wait_for pause-letterboxed 3 "$row18"
+
+# --- F11: fullscreen from a letterboxed window, and back -----------------
+xdotool key F11
+wait_geometry 2560 1600 5 && note "F11: fullscreen"
+expect pause pause
+panel_areas
+playfield=$(pixels 0 0 167 479)
+wait_for pause-fullscreen 3 "$(whole)" "$playfield" "$clock" "$count" "$fill" &&
+    note "play screen centred at ${place_w}x${place_h}+${place_x}+${place_y}"
+xdotool key F11
+wait_geometry 1000 700 5 && note "F11: windowed again, 1000x700"
+
+# --- Twice the size: the game runs on while minimised ----------------------
+xdotool windowsize "$window" 1280 960
+wait_geometry 1280 960 5
+expect pause pause
+panel_areas
+playfield=$(pixels 0 0 167 479)
+wait_for pause-2x 3 "$(whole)" "$playfield" "$clock" "$count" "$fill" && note "play screen at 2x"
+learn_digits
+# A gun that stands still is a target: the bombs would end the game within
+# some seconds of play. R starts a fresh game, full armour, before each part
+# that lets the game run.
+xdotool key space r
+expect game game
+wait_for game-2x 3 "$panel" "$clock" "$count" && note "R: a fresh game"
+
+seconds_before=$(clock_seconds "$last_shot")
+before_ns=$(now_ns)
+[ -n "$seconds_before" ] || fail "cannot read the clock ($last_shot)"
+xdotool windowminimize --sync "$window"
+xwininfo -id "$window" | grep -q IsUnMapped || fail "the window was not minimised"
+ticks_before=$(cpu_ticks)
+sleep 3
+ticks_after=$(cpu_ticks)
+ticks=$((ticks_after - ticks_before))
+tick_rate=$(getconf CLK_TCK)
+note "minimised: $ticks ticks of processor time in 3 s (at $tick_rate a second)"
+# Under 5 % of one processor: the game sleeps, it does not spin.
+[ $((ticks * 100)) -lt $((tick_rate * 3 * 5)) ] || fail "minimised, the game used $ticks ticks in 3 s"
+timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || fail "the window could not be restored"
+wait_geometry 1280 960 5
+expect game game
+wait_for restored 3 "$(whole)" "$playfield" "$clock" "$count" "$fill" && note "restored and redrawn"
+seconds_after=$(clock_seconds "$last_shot")
+after_ns=$(now_ns)
+if [ -n "$seconds_before" ] && [ -n "$seconds_after" ]; then
+    # The clock counts whole seconds: to within a second and a half.
+    ran=$((seconds_after - seconds_before))
+    real_tenths=$(( (after_ns - before_ns) / 100000000 ))
+    note "the clock went from $seconds_before to $seconds_after in $((real_tenths / 10)).$((real_tenths % 10)) s"
+    [ $((ran * 10 - real_tenths)) -le 15 ] && [ $((real_tenths - ran * 10)) -le 15 ] ||
+        fail "while minimised the clock went on $ran s in $real_tenths tenths of a second"
+else
+    fail "cannot read the clock after the restore ($last_shot)"
+fi
+
+# --- Alt does not stick after Alt+Tab ---------------------------------------
+xdotool key r
+wait_for game-again 3 "$panel" "$clock" "$count"
+# Alt+P is a key of its own, not the pause: what a stuck Alt would make of
+# the "p" below.
+xdotool key alt+p
+sleep 0.5
+shot alt-p
+diff=$(differ "$last_shot" "$expected_png" "$row18")
+[ "$diff" = 0 ] || fail "Alt+P changed row 18 ($last_shot): it should not pause"
+# Another window to switch to.
+xmessage -geometry +40+40 "another window" >/dev/null 2>&1 &
+other_pid=$!
+other=
+for _ in $(seq 50); do
+    other=$(xdotool search --class Xmessage 2>/dev/null | head -1)
+    [ -n "$other" ] && break
+    sleep 0.1
+done
+[ -n "$other" ] || fail "the other window did not appear"
+focus_game
+# Alt goes down in the game's window and comes up in the other one.
+xdotool keydown alt
+sleep 0.1
+xdotool key Tab
+sleep 0.2
+xdotool keyup alt
+sleep 0.2
+active=$(xdotool getactivewindow 2>/dev/null)
+[ "$active" != "$window" ] || fail "Alt+Tab did not move the focus away"
+focus_game
+xdotool key p
+expect pause pause
+wait_for pause-after-alt-tab 3 "$row18" && note "after Alt+Tab, p pauses"
+xdotool key space
+kill "$other_pid" 2>/dev/null && wait "$other_pid" 2>/dev/null
+other_pid=
+
+# The same with the window minimised while Alt is down.
+xdotool keydown alt
+xdotool windowminimize --sync "$window"
+xdotool keyup alt
+timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || fail "the window could not be restored"
+wait_geometry 1280 960 5
+xdotool key p
+wait_for pause-after-minimise 3 "$row18" && note "after minimising with Alt down, p pauses"
+xdotool key space
+
+# --- Quit ----------------------------------------------------------------
+xdotool key Escape
+expect quit quit
+wait_for quit 3 "$row18"
+xdotool type --delay 40 y
+xdotool key Return
+wait_game_end 5
+[ "$game_status" = 0 ] || fail "the game ended with status $game_status, not 0"
+grep -q 'failed your mission' "$work/game.out" && fail "bombs ended the game before the test did"
+grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
+    fail "the farewell line is not in the game's output: $(head -c 300 "$work/game.out")"
+
+if [ "$failures" -gt 0 ]; then
+    echo "window behaviour test: $failures failures" >&2
+    exit 1
+fi
+note "window behaviour test passed"

@@ -44,9 +44,12 @@ start_xvfb() {
     : >"$work/display"
     Xvfb -screen 0 "$1x24" -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-    [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+    # The server writes its display number, a newline after it, once it
+    # takes connections; then make sure a client really gets in.
+    for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break; sleep 0.05; done
+    grep -q '^[0-9][0-9]*$' "$work/display" || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$(cat "$work/display")"
+    for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
     screen_size=$1
 }
 
@@ -64,11 +67,15 @@ start_wm() {
   </keyboard>
 </openbox_config>
 XML
-    openbox --sm-disable --config-file "$work/openbox.xml" >"$work/wm.log" 2>&1 &
-    wm_pid=$!
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.05
+    local attempt
+    for attempt in 1 2 3; do
+        openbox --sm-disable --config-file "$work/openbox.xml" >"$work/wm.log" 2>&1 &
+        wm_pid=$!
+        for _ in $(seq 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            kill -0 "$wm_pid" 2>/dev/null || break  # it gave up: start it again
+            sleep 0.05
+        done
     done
     cat "$work/wm.log" >&2
     echo "FAIL: the window manager did not start" >&2

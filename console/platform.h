@@ -21,6 +21,12 @@ struct Rgb6 {
 };
 using Palette = std::array<Rgb6, 16>;
 
+// One 0..63 level on a host's 0..255 scale: 0, 21, 42, 63 become 0, 85, 170,
+// 255, as a monitor shows the VGA colours.
+constexpr std::uint8_t level8(std::uint8_t v6) {
+    return static_cast<std::uint8_t>(((v6 & 63) << 2) | ((v6 & 63) >> 4));
+}
+
 enum class ScreenKind { Graphics, Text };
 
 // An indexed picture: every pixel an attribute 0..15 shown through the

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <string>
 
-#include "platform/sdl/picture_rgb.h"
 #include "platform/sdl/scaler.h"
 #include "platform/sdl/window_geometry.h"
 
@@ -19,8 +18,7 @@ TEST(SdlPicture, PaletteLevels) {
     EXPECT_EQ(level8(21), 85);
     EXPECT_EQ(level8(42), 170);
     EXPECT_EQ(level8(63), 255);
-    EXPECT_EQ(xrgb(Rgb6{63, 63, 21}), 0xFFFF55u);
-    EXPECT_EQ(xrgb(Rgb6{42, 0, 42}), 0xAA00AAu);
+    EXPECT_EQ(level8(64 + 42), 170);  // only the six bits of a level count
 }
 
 TEST(SdlWindowGeometry, OpeningScaleAndIntegerScaling) {

@@ -21,9 +21,9 @@ std::string writePng(const std::string& path, const Picture& picture, int scale)
         for (int x = 0; x < width; ++x) {
             const Rgb6 c = picture.palette[picture.pixels[sy * picture.width + x / scale] & 15];
             unsigned char* out = &rgb[(std::size_t(y) * width + x) * 3];
-            out[0] = to8Bit(c.r);
-            out[1] = to8Bit(c.g);
-            out[2] = to8Bit(c.b);
+            out[0] = level8(c.r);
+            out[1] = level8(c.g);
+            out[2] = level8(c.b);
         }
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");

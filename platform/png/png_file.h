@@ -13,7 +13,4 @@ namespace vk {
 // gives it. Returns an empty string on success, else what went wrong.
 std::string writePng(const std::string& path, const Picture& picture, int scale = 1);
 
-// The RGB value of a 0..63 palette component.
-constexpr unsigned char to8Bit(unsigned char v) { return static_cast<unsigned char>((v << 2) | (v >> 4)); }
-
 }  // namespace vk

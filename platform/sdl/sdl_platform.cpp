@@ -12,7 +12,6 @@
 
 #include <poll.h>
 
-#include "platform/sdl/picture_rgb.h"
 #include "platform/png/png_file.h"
 #include "platform/sdl/display_connection.h"
 #include "platform/sdl/scaler.h"
@@ -124,7 +123,7 @@ void SdlPlatform::render() {
     std::array<std::uint32_t, 16> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const Rgb6 c = picture_.palette[i];
-        colours[i] = SDL_MapRGB(surface_->format, sdl::level8(c.r), sdl::level8(c.g), sdl::level8(c.b));
+        colours[i] = SDL_MapRGB(surface_->format, level8(c.r), level8(c.g), level8(c.b));
     }
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
     const sdl::Rect drawn = scaler_.draw(picture_, colours, static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch);

@@ -47,7 +47,7 @@ bool writePpm(const std::filesystem::path& path, const Picture& picture) {
     std::fprintf(f, "P6\n%d %d\n255\n", picture.width, picture.height);
     for (int i = 0; i < picture.width * picture.height; ++i) {
         const Rgb6 c = picture.palette[picture.pixels[i] & 15];
-        const unsigned char rgb[3] = {to8Bit(c.r), to8Bit(c.g), to8Bit(c.b)};
+        const unsigned char rgb[3] = {level8(c.r), level8(c.g), level8(c.b)};
         std::fwrite(rgb, 1, 3, f);
     }
     return std::fclose(f) == 0;

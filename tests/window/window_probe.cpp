@@ -13,7 +13,6 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "platform/sdl/picture_rgb.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -24,7 +23,7 @@ bool writePpm(const char* path, const vk::Picture& picture) {
     std::fprintf(f, "P6\n%d %d\n255\n", picture.width, picture.height);
     for (int i = 0; i < picture.width * picture.height; ++i) {
         const vk::Rgb6 c = picture.palette[picture.pixels[i] & 15];
-        const unsigned char rgb[3] = {vk::sdl::level8(c.r), vk::sdl::level8(c.g), vk::sdl::level8(c.b)};
+        const unsigned char rgb[3] = {vk::level8(c.r), vk::level8(c.g), vk::level8(c.b)};
         std::fwrite(rgb, 1, 3, f);
     }
     return std::fclose(f) == 0;

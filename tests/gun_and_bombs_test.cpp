@@ -91,6 +91,10 @@ struct EdgeCase {
     int settledAt;
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << "column " << c.from << (c.delta < 0 ? " left" : " right") << ", bomb in column " << c.bombCol;
+}
+
 class GunEdge : public Play, public ::testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(GunEdge, StepTestsTheBombOnTheSteppedColumnBeforeHoldingTheGunInside) {

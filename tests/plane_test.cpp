@@ -12,6 +12,10 @@ struct BounceCase {
     std::set<std::pair<int, int>> blanked;  // cells that the step blanks
 };
 
+void PrintTo(const BounceCase& c, std::ostream* os) {
+    *os << "(" << c.row << ", " << c.col << ") heading " << c.dir;
+}
+
 class PlaneBounce : public GameFixture, public ::testing::WithParamInterface<BounceCase> {};
 
 TEST_P(PlaneBounce, StepEndsInsideTheField) {

@@ -51,6 +51,11 @@ struct SeedCase {
     std::uint32_t after;
 };
 
+void PrintTo(const SeedCase& c, std::ostream* os) {
+    *os << c.time.hours << ":" << c.time.minutes << ":" << c.time.seconds << "." << c.time.hundredths << " from "
+        << c.before;
+}
+
 class RandomSeed : public ::testing::TestWithParam<SeedCase> {};
 
 TEST_P(RandomSeed, MixesTheTimeOfDayIntoTheState) {

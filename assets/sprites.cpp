@@ -55,8 +55,9 @@ void makeSprites(Game& g) {
     g.sprites.explosion1 = drawAndCapture(con, kExplosion1Grid, {4}, 55, 51, 70, 68);
     g.sprites.explosion2 = drawAndCapture(con, kExplosion2Grid, {4}, 50, 59, 72, 82);
     g.sprites.explosion3 = drawAndCapture(con, kExplosion3Grid, {4}, 50, 50, 74, 80);
-    // The gun in its five colour groups: the grey body, its dark shading,
-    // the blue details, the shading again, the light blue; 9 is left current.
+    // The gun's colour groups in the order they are drawn: the grey body,
+    // its dark shading, the blue details, the shading again, the light blue,
+    // and colour 9 set once more, so it is the one left current.
     g.sprites.gunSprite = drawAndCapture(con, kGunGrid, {7, 8, 1, 8, 9, 9}, 1, 1, 20, 20);
 }
 

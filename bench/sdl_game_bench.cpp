@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     Console con(meter);
     Game g(con);
 
-    long passes = 0, gamePasses = 0;
+    long gamePasses = 0;
     int& explosions = meter.explosions;
     int gamesOver = 0;
     Micros gameStartedAt = -1, gameWaited = 0, gameEndedAt = -1, waitedAtEnd = 0;
@@ -104,7 +104,6 @@ int main(int argc, char** argv) {
             gameStartedAt = meter.now();
             gameWaited = meter.waited;
         }
-        ++passes;
         ++gamePasses;
         explosions += (s.planesShot - before.planesShot) + (s.armour < before.armour ? 1 : 0);
         // An invulnerable player, so that every run reaches the game-over screen.

@@ -88,7 +88,7 @@ std::string Console::inputLine(std::string_view prompt) {
         for (;;) {
             const LineEditor::Outcome out = editor.key(waitKey());
             if (out == LineEditor::Outcome::Entered) break;
-            if (out == LineEditor::Outcome::Break) throw ProgramEnd{EndKind::Stopped, 130, {}};
+            if (out == LineEditor::Outcome::Break) throw ProgramEnd{EndKind::Stopped, stopStatus(StopRequest::Interrupt), {}};
             if (out == LineEditor::Outcome::Refused) platform_.beep();
         }
         if (auto answer = parseAnswer(editor.line())) return *answer;
@@ -132,6 +132,16 @@ void Console::presentIfDue(Micros now) {
 }
 
 void Console::resyncAfterWait() { virtualNow_ = std::max(virtualNow_, platform_.now()); }
+
+void Console::holdFor(Micros duration) {
+    present();
+    const Micros until = platform_.now() + duration;
+    Input input;
+    while (input.keys.empty() && input.stop == StopRequest::None && platform_.now() < until) {
+        platform_.waitForInput(until);
+        platform_.pump(input);
+    }
+}
 
 void Console::present() {
     if (screen_.takeChanged()) platform_.present(screen_.picture());

@@ -79,12 +79,14 @@ public:
 
     // Present the picture now if it differs from the one last shown.
     void present();
+    // After the program's end: keep the picture shown for up to `duration`,
+    // until a key comes or the window is closed.
+    void holdFor(Micros duration);
 
     // For the program's end, tests and tools.
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     Random& random() { return random_; }
-    Platform& platform() { return platform_; }
     // How many xorSprite calls did not lie wholly on the screen.
     long spritesOffScreen() const { return spritesOffScreen_; }
     // The text screen's rows as UTF-8, trailing blanks and empty rows left

@@ -184,7 +184,8 @@ Picture Screen::picture() {
         }
     }
     if (textCursor_ && column_ <= kColumns) {
-        // An underline cursor in the two lowest pixel rows of the cell.
+        // An underline cursor in pixel rows 13 and 14 of the cell, where the
+        // line editor draws its mark on the graphics screen.
         for (int y = kCellHeight - 3; y < kCellHeight - 1; ++y)
             for (int x = 0; x < kCellWidth; ++x)
                 textPicture_[((row_ - 1) * kCellHeight + y) * kScreenWidth + (column_ - 1) * kCellWidth + x] = 7;

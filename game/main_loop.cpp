@@ -1,6 +1,7 @@
 // The program start, the game start and the main loop. A pass is the unit
 // of all game time: the plane, the bomb and the shot each step after a
 // count of passes.
+#include "console/keys.h"
 #include "game/game.h"
 #include "screens/screens.h"
 
@@ -8,8 +9,9 @@ namespace vk {
 
 namespace {
 constexpr float kPassesPerPlaneStep = 750.0f;
-const std::string kLeftArrow{'\0', 'K'};
-const std::string kRightArrow{'\0', 'M'};
+const std::string kLeftArrow = keys::scan(keys::kLeft);
+const std::string kRightArrow = keys::scan(keys::kRight);
+const std::string kEsc = keys::ch(keys::kEsc);
 const std::string kGameEnd = "00:01:00";
 }  // namespace
 
@@ -67,7 +69,7 @@ bool mainLoopPass(Game& g) {
         pauseGame(g);
     else if (s.key == " ") {
         if (s.shotRow == 0) fire(g);
-    } else if (s.key == "\x1b")
+    } else if (s.key == kEsc)
         confirmQuit(g);
     else if (s.key == kLeftArrow)
         stepGun(g, -1);

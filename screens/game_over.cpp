@@ -24,8 +24,12 @@ void gameOver(Game& g) {
     con.printLine("");
     const std::string answer = con.inputLine("Do you want to play again?");
     if (answer == "y" || answer == "Y") return;
-    con.enterTextMode();
-    con.printLine("Thank you for playing VINDKAMPEN.");
+    farewell(g);
+}
+
+void farewell(Game& g) {
+    g.con.enterTextMode();
+    g.con.printLine("Thank you for playing VINDKAMPEN.");
     endProgram();
 }
 

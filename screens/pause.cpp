@@ -25,11 +25,7 @@ void confirmQuit(Game& g) {
     const std::string saved = g.con.readClock();
     g.con.locate(18, 23);
     const std::string answer = g.con.inputLine("Do you really wanna quit(Y/N)");
-    if (answer == "y" || answer == "Y") {
-        g.con.enterTextMode();
-        g.con.printLine("Thank you for playing VINDKAMPEN.");
-        endProgram();
-    }
+    if (answer == "y" || answer == "Y") farewell(g);
     // The blanks cover the panel's interior only: a long answer leaves its
     // characters from column 55 on until the screen is next cleared.
     g.con.locate(18, 23);

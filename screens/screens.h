@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +23,9 @@ void confirmQuit(Game& g);
 // The clock reached one minute: the count, the hiscore, another game?
 // Returns only when another game is wanted.
 void gameOver(Game& g);
+// The player leaves, after a confirmed quit or a declined game: the
+// farewell line on the text screen, and the end of the program.
+[[noreturn]] void farewell(Game& g);
 
 // The hiscore file. Failures end the program through the error stop.
 void loadHiscore(Game& g);

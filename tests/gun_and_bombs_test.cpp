@@ -171,7 +171,7 @@ TEST_F(Play, ArmourBarAfterEachHitAndTheFifthEndsTheMission) {
     // The outline stays as the game start drew it.
     EXPECT_EQ(con.screen().pixel(411, 142), 15);
     g.s.bombRow = 19;
-    const auto end = ends([&] { gunHit(g); });
+    const auto end = endOf([&] { gunHit(g); });
     ASSERT_TRUE(end);
     EXPECT_EQ(end->kind, EndKind::Normal);
     EXPECT_EQ(end->status, 0);

@@ -75,7 +75,7 @@ TEST_P(ClockStall, StillEndsTheGameAtTheNextPass) {
         question = test::readRow(screen, screen.cursorRow(), 1, screen.cursorColumn() - 1);
         platform.typeTextWhenIdle("n\r");
     };
-    const auto end = ends([&] { playGames(g); });
+    const auto end = test::endOf([&] { playGames(g); });
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->kind, EndKind::Normal);
     EXPECT_TRUE(stalled);

@@ -20,7 +20,6 @@ public:
     Beeper& operator=(const Beeper&) = delete;
 
     void beep();
-    bool audible() const { return device_ != 0; }
 
 private:
     SDL_AudioDeviceID device_ = 0;

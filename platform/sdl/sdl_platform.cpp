@@ -1,4 +1,5 @@
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,9 +40,6 @@ SdlPlatform::SdlSession::SdlSession() {
     // Our own handlers turn SIGINT and SIGTERM into stop requests; SDL would
     // turn them into a window-closed event instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // The console paces itself; a present must never wait for the display.
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // A 640 x 480 picture of 16 colours needs no GPU: the picture is drawn
     // into the window's own surface, which SDL must not route through
     // OpenGL (that loads 60 MB of driver for nothing).
@@ -83,6 +81,8 @@ SdlPlatform::SdlPlatform(const char* title) {
 }
 
 SdlPlatform::~SdlPlatform() = default;
+
+std::unique_ptr<Platform> openWindow(const char* title) { return std::make_unique<SdlPlatform>(title); }
 
 bool SdlPlatform::fullscreen() const {
     return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;

@@ -42,10 +42,10 @@ public:
     void waitForInput(Micros deadline) override;
     void beep() override { beeper_->beep(); }
 
-    bool fullscreen() const;
-    void toggleFullscreen();
 
 private:
+    bool fullscreen() const;
+    void toggleFullscreen();
     struct SdlSession {
         SdlSession();
         ~SdlSession();
@@ -83,7 +83,7 @@ private:
     bool redraw_ = false;  // the window needs the kept picture shown again
 
     // The picture last presented, kept so it can be shown again after a
-    // restore, an expose or a lost texture.
+    // restore, an expose or a new window size.
     std::vector<std::uint8_t> pixels_;
     Picture picture_;
     bool havePicture_ = false;

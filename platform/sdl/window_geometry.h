@@ -1,6 +1,5 @@
-// Where the 640 x 480 picture goes in a window of some size, and how big the
-// window opens: pure arithmetic, kept apart so it can be checked without a
-// display.
+// How big the window opens and when the picture is scaled by whole numbers:
+// pure arithmetic, kept apart so it can be checked without a display.
 #pragma once
 
 namespace vk::sdl {

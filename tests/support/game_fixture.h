@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
 
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
+#include "support/program_end.h"
 #include "support/screen_reader.h"
 #include "support/temp_dir.h"
 
@@ -22,16 +21,6 @@ protected:
         writeFile(g.hiscorePath, " 0 \r\n\r\n");
         con.openGraphicsScreen();
         makeSprites(g);
-    }
-
-    // Runs a routine that may end the program; the end, if it came.
-    static std::optional<ProgramEnd> ends(const std::function<void()>& routine) {
-        try {
-            routine();
-        } catch (const ProgramEnd& e) {
-            return e;
-        }
-        return std::nullopt;
     }
 
     // The character in a cell of the graphics screen.

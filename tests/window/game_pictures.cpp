@@ -35,7 +35,6 @@
 #include "console/keys.h"
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/png/png_file.h"
 
 namespace {
 

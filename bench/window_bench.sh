@@ -15,10 +15,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -screen 0 1920x1080x24 -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/window/xvfb.sh"
+start_xvfb 1920x1080
+pids+=("$xvfb_pid")
 
 cd "$work"
 printf ' 0 \r\n\r\n' > vind.hi

@@ -26,12 +26,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A free display number, chosen by the server itself.
-Xvfb -screen 0 1920x1080x24 -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+start_xvfb 1920x1080
 
 # Start the probe and wait until it has shown its picture.
 start_probe() {

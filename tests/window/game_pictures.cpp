@@ -91,6 +91,9 @@ int place(const char* from, int width, int height, const char* to) {
         std::fprintf(stderr, "game_pictures: no window of %d x %d\n", width, height);
         return 64;
     }
+    // Worked out here afresh rather than taken from the window's scaler, so
+    // that the test checks the window against an independent account of
+    // where the picture belongs.
     int w = 0, h = 0;
     if (width >= 1280 && height >= 960) {
         const int s = std::min(width / 640, height / 480);

@@ -79,6 +79,9 @@ public:
 
     // Present the picture now if it differs from the one last shown.
     void present();
+    // A file the program keeps was just written: the host stores it for
+    // good. 0, or the errno value of why it could not.
+    int keepFiles() { return platform_.keepFiles(); }
     // After the program's end: keep the picture shown for up to `duration`,
     // until a key comes or the window is closed.
     void holdFor(Micros duration);

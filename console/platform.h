@@ -80,6 +80,10 @@ public:
     virtual void waitForInput(Micros deadline) = 0;
     // The short beep of a refused editing key.
     virtual void beep() = 0;
+    // The program has just written a file it keeps (the hiscore file). A
+    // host that holds its files in memory, a browser, stores them for good
+    // now. Returns 0, or an errno value when they could not be kept.
+    virtual int keepFiles() { return 0; }
 };
 
 }  // namespace vk

@@ -235,8 +235,9 @@ void loadHiscore(Game& g) {
 }
 
 void saveHiscore(Game& g, const std::string& name) {
-    if (const int error = replaceFile(g.hiscorePath, formatHiscore(g.s.planesShot, name)))
-        g.con.errorStop(systemMessage(error));
+    int error = replaceFile(g.hiscorePath, formatHiscore(g.s.planesShot, name));
+    if (error == 0) error = g.con.keepFiles();
+    if (error != 0) g.con.errorStop(systemMessage(error));
 }
 
 }  // namespace vk

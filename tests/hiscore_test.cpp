@@ -2,8 +2,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "console/console.h"
@@ -174,6 +177,19 @@ TEST_F(HiscoreFile, SaveWritesTheExactBytesAndNothingElse) {
     saveHiscore(g, "Eva");
     EXPECT_EQ(test::readFile(g.hiscorePath), "\x20\x37\x20\x0D\x0A\x45\x76\x61\x0D\x0A");
     EXPECT_EQ(dir.listing(), "vind.hi") << "no temporary file is left behind";
+}
+
+// A browser keeps its files in memory until told to store them: a save that
+// is not stored for good must not be taken for a saved hiscore.
+TEST_F(HiscoreFile, SaveAsksTheHostToKeepTheFileAndStopsWhenItCannot) {
+    g.s.planesShot = 2;
+    saveHiscore(g, "Eva");
+    EXPECT_EQ(platform.filesKept(), 1) << "the host is told once the file is in place";
+    EXPECT_EQ(test::readFile(g.hiscorePath), " 2 \r\nEva\r\n");
+
+    platform.failKeepingFiles(EIO);
+    g.s.planesShot = 3;
+    expectErrorStop(endOfSave("Ulf"), std::strerror(EIO));
 }
 
 TEST_F(HiscoreFile, SaveCreatesAMissingFile) {

@@ -41,6 +41,9 @@ public:
     const Picture& lastPicture() const { return picture_; }
     long framesPresented() const { return frames_; }
     long beeps() const { return beeps_; }
+    long filesKept() const { return filesKept_; }
+    // The error keepFiles reports from now on (0: none).
+    void failKeepingFiles(int error) { keepFilesError_ = error; }
     Micros time() const { return now_; }
     // Let virtual time run on, as if the program were busy elsewhere.
     void advance(Micros by) { now_ += by; }
@@ -52,6 +55,10 @@ public:
     void sleepUntil(Micros deadline) override;
     void waitForInput(Micros deadline) override;
     void beep() override { ++beeps_; }
+    int keepFiles() override {
+        ++filesKept_;
+        return keepFilesError_;
+    }
 
 private:
     struct Timed {
@@ -71,6 +78,8 @@ private:
     Picture picture_;
     long frames_ = 0;
     long beeps_ = 0;
+    long filesKept_ = 0;
+    int keepFilesError_ = 0;
 };
 
 }  // namespace vk

@@ -9,37 +9,73 @@ namespace vk {
 
 namespace {
 
-// One conversion through glibc's iconv. With skipInvalid, a character the
-// target cannot hold (or a malformed source byte) is skipped.
-std::string convert(const char* to, const char* from, std::string_view in, bool skipInvalid) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert code page 437");
-    std::string out;
-    char buffer[256];
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    while (srcLeft > 0) {
-        char* dst = buffer;
-        std::size_t dstLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, dst);
-        if (rc != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        if (!skipInvalid || srcLeft == 0) break;
-        // EILSEQ or EINVAL: step over the rest of this UTF-8 sequence.
-        do {
-            ++src;
-            --srcLeft;
-        } while (srcLeft > 0 && (static_cast<unsigned char>(*src) & 0xC0) == 0x80);
+// A conversion descriptor that closes itself.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert code page 437");
     }
-    iconv_close(cd);
-    return out;
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts `in`, appending to `out`. Returns iconv's count of characters
+    // it could convert only by substitution, or -1 at a character it cannot
+    // convert (the rest of `in` is then left).
+    long convert(std::string_view in, std::string& out) {
+        char buffer[256];
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        long substituted = 0;
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, dst);
+            if (rc != static_cast<std::size_t>(-1)) return substituted + static_cast<long>(rc);
+            if (errno != E2BIG) return -1;
+        }
+        return substituted;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+// The length of the UTF-8 sequence at `at`: its lead byte and the
+// continuation bytes that follow, no more than the lead promises. A stray
+// continuation byte counts as one, and a cut-off sequence ends before the
+// next character.
+std::size_t sequenceLength(std::string_view s, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    const std::size_t promised = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::size_t n = 1;
+    while (n < promised && at + n < s.size() && (static_cast<unsigned char>(s[at + n]) & 0xC0) == 0x80) ++n;
+    return n;
 }
 
 }  // namespace
 
-std::string utf8FromCp437(std::string_view cp437) { return convert("UTF-8", "CP437", cp437, false); }
+std::string utf8FromCp437(std::string_view cp437) {
+    std::string out;
+    Converter("UTF-8", "CP437").convert(cp437, out);
+    return out;
+}
 
-std::string cp437FromUtf8(std::string_view utf8) { return convert("CP437", "UTF-8", utf8, true); }
+// One character at a time, so that a character code page 437 lacks (or a
+// malformed sequence) is dropped alone: glibc's iconv fails at it, musl's
+// puts a '*' in its place and counts a substitution. Either way it is left
+// out.
+std::string cp437FromUtf8(std::string_view utf8) {
+    Converter converter("CP437", "UTF-8");
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t n = sequenceLength(utf8, i);
+        std::string one;
+        if (converter.convert(utf8.substr(i, n), one) == 0) out += one;
+        i += n;
+    }
+    return out;
+}
 
 }  // namespace vk

@@ -52,6 +52,7 @@ TEST(Cp437, CharactersOutsideTheCodePageAreDropped) {
     // Malformed UTF-8: a stray continuation byte, a cut-off sequence.
     EXPECT_EQ(cp437FromUtf8("a\x80z"), "az");
     EXPECT_EQ(cp437FromUtf8("q\xC3"), "q");
+    EXPECT_EQ(cp437FromUtf8("q\xC3z\xE2\x82\xC3\xA5"), "qz\x86") << "a cut-off sequence takes no character with it";
     EXPECT_EQ(cp437FromUtf8(""), "");
     // A long text crosses the converter's buffer.
     const std::string many(2000, 'k');

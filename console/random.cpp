@@ -1,13 +1,18 @@
 #include "console/random.h"
 
-#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace vk {
 
 void Random::seed(TimeOfDay t) {
     const double whole = (t.hours * 60.0 + t.minutes) * 60.0 + t.seconds;
     const float secs = static_cast<float>(whole + t.hundredths / 100.0);
-    const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(secs));
+    // The double's bit pattern (std::bit_cast, which emscripten's older
+    // standard library lacks).
+    const double asDouble = secs;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &asDouble, sizeof bits);
     const auto w2 = std::uint32_t(bits >> 32) & 0xFFFF, w3 = std::uint32_t(bits >> 48) & 0xFFFF;
     state_ = (state_ & 0xFF) | ((w2 ^ w3) << 8);
 }

@@ -1,0 +1,54 @@
+// VINDKAMPEN in a browser: the program's entry when built with emscripten.
+// The hiscore file lives in the browser's lasting store; a first visit
+// starts from a count of 0, as a new player does on the desktop.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "console/console.h"
+#include "game/game.h"
+#include "platform/web/canvas.h"
+#include "screens/screens.h"
+
+namespace {
+
+constexpr const char* kSaveDirectory = "/vindkampen";
+
+// The hiscore file of a new player, kept at once so that a reload finds it.
+void provideStartingFile(vk::Console& console) {
+    std::error_code failed;
+    if (std::filesystem::exists("vind.hi", failed) || failed) return;
+    std::ofstream("vind.hi", std::ios::binary) << vk::formatHiscore(0, "");
+    console.keepFiles();
+}
+
+}  // namespace
+
+int main() {
+    const bool lasting = vk::web::mountLastingFiles(kSaveDirectory);
+    if (!lasting) std::fprintf(stderr, "vindkampen: this browser keeps no files; hiscores last until the page closes\n");
+    if (::chdir(kSaveDirectory) != 0) std::perror("vindkampen: chdir");
+
+    const std::unique_ptr<vk::Platform> platform = vk::web::openCanvas();
+    vk::Console console(*platform);
+    vk::Game game(console);
+    provideStartingFile(console);
+    vk::ProgramEnd end;
+    try {
+        vk::runProgram(game);
+    } catch (const vk::ProgramEnd& e) {
+        end = e;
+    } catch (const std::exception& e) {
+        end = vk::ProgramEnd{vk::EndKind::ErrorStop, 1, e.what()};
+    }
+    console.present();
+    if (end.kind == vk::EndKind::Normal && console.screen().kind() == vk::ScreenKind::Text)
+        std::fputs(console.textScreenUtf8().c_str(), stdout);
+    if (end.kind == vk::EndKind::ErrorStop) std::fprintf(stderr, "vindkampen: %s\n", end.message.c_str());
+    vk::web::tellPageProgramEnded(end.status, end.kind == vk::EndKind::ErrorStop ? end.message : "");
+    return end.status;
+}

@@ -1,0 +1,82 @@
+// The page around the game: it sizes the screen, keeps the keyboard's focus
+// on the game, shows what happened when the program ends, and starts it
+// again. The program itself (vindkampen.js) draws, takes keys and keeps the
+// hiscore file.
+"use strict";
+
+(() => {
+  const screen = document.getElementById("screen");
+  const canvas = document.getElementById("canvas");
+  const status = document.getElementById("status");
+  const ended = document.getElementById("ended");
+  const endedText = document.getElementById("ended-text");
+  const again = document.getElementById("again");
+  const notice = document.getElementById("notice");
+  const keys = document.getElementById("keys");
+
+  // The largest 4:3 size that fits beside the key list: a whole multiple of
+  // 640 x 480 device pixels when one fits, so every pixel of the game is the
+  // same size, and the fractional fit on small screens.
+  function fit() {
+    if (document.fullscreenElement) return;
+    const ratio = window.devicePixelRatio || 1;
+    const room = {
+      w: Math.max(160, window.innerWidth - 24),
+      h: Math.max(120, window.innerHeight - keys.offsetHeight - ended.offsetHeight - 48),
+    };
+    const widest = Math.min(room.w, room.h * 4 / 3);
+    const whole = Math.floor(widest * ratio / 640);
+    const width = whole >= 1 ? whole * 640 / ratio : widest;
+    screen.style.width = `${Math.floor(width)}px`;
+  }
+  window.addEventListener("resize", fit);
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
+  }
+  document.addEventListener("fullscreenchange", () => { fit(); canvas.focus(); });
+
+  // Keys go to the game wherever the focus is (the program listens on the
+  // window); a click anywhere gives the game the focus back.
+  document.addEventListener("mousedown", (e) => {
+    if (e.target !== again) { e.preventDefault(); canvas.focus(); }
+  });
+
+  function restart() { window.location.reload(); }
+  again.addEventListener("click", restart);
+
+  window.Module = {
+    canvas,
+    print: (text) => console.log(text),
+    printErr: (text) => {
+      console.warn(text);
+      if (/keeps no files/.test(text)) {
+        notice.textContent = "This browser keeps no files for this page: the hiscore lasts until the page is closed.";
+        notice.hidden = false;
+        fit();
+      }
+    },
+    vkToggleFullscreen: toggleFullscreen,
+    // The program has started drawing: the loading text goes.
+    vkFirstFrame: () => { status.textContent = ""; },
+    // The last picture stays on the screen; below it, a way to start again.
+    vkEnded: (code, message) => {
+      document.body.dataset.ended = String(code);
+      endedText.textContent = message ? `The program stopped: ${message}.` : "The program has ended.";
+      ended.hidden = false;
+      fit();
+      // Only a fresh Enter starts again, not the key that ended the program.
+      window.addEventListener("keydown", (e) => {
+        if (e.key === "Enter" && !e.repeat) { e.preventDefault(); restart(); }
+      });
+    },
+    onAbort: (what) => {
+      status.textContent = `The game stopped with an error: ${what}`;
+      document.body.dataset.ended = "abort";
+    },
+  };
+
+  fit();
+  canvas.focus();
+})();

@@ -118,9 +118,10 @@ KeyResult mapBrowserKey(const BrowserKey& e) {
 
     if (ctrl && alt) {
         // A browser that does not report the AltGraph state leaves AltGr
-        // looking like Ctrl+Alt on Windows. Its characters are never ASCII
-        // letters, digits or a space: those are a real Ctrl+Alt chord, which
-        // gives nothing.
+        // looking like Ctrl+Alt on Windows. AltGr's characters are the
+        // layout's third ones (@, braces, accented letters), hardly ever an
+        // ASCII letter, digit or space: those are taken as a real Ctrl+Alt
+        // chord, which gives nothing.
         const char c = e.key.size() == 1 ? e.key[0] : '\0';
         if (!typed || isAsciiLetter(c) || isAsciiDigit(c) || c == ' ') return {};
         return key(*typed);

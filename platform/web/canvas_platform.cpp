@@ -48,7 +48,9 @@ EM_JS(void, vk_js_open, (int queueLimit), {
                          (e.getModifierState && e.getModifierState("AltGraph") ? 16 : 0);
             vk.keys.push({key: String(e.key || ""), code: String(e.code || ""), bits});
         }
-        if (vk.wake) vk.wake();
+        // The program goes on in a task of its own, once this key's
+        // handling is over everywhere on the page.
+        if (vk.wake) setTimeout(vk.wake, 0);
     };
     window.addEventListener("keydown", vk.onKey, true);
 });

@@ -10,6 +10,7 @@
 //   quit.ppm      the quit question in the panel, before an answer
 //   digits.ppm    "0123456789" in the clock's colour from row 1, column 1,
 //                 for reading the clock off the window
+//   traitor.ppm   the last screen of a second run, the mission refused
 //
 // The hiscore file is the one the game reads; the time of day that seeds the
 // plane does not matter, the tests look only at the panel.
@@ -179,6 +180,30 @@ int main(int argc, char** argv) {
         if (step != Step::Done || end.kind != EndKind::Normal || text != "Thank you for playing VINDKAMPEN.\n") {
             std::fprintf(stderr, "game_pictures: the run ended unexpectedly: %s", text.c_str());
             return 1;
+        }
+    }
+
+    // A second run: the mission refused at the briefing.
+    {
+        HeadlessPlatform refusing;
+        Console rc(refusing);
+        Game rg(rc);
+        rg.hiscorePath = argv[1];
+        bool asked = false;
+        refusing.onIdle = [&] {
+            if (!asked) refusing.typeWhenIdle(" ");
+            else refusing.typeTextWhenIdle("n\r");
+            asked = true;
+        };
+        try {
+            runProgram(rg);
+        } catch (const ProgramEnd& end) {
+            rc.present();
+            if (end.kind != EndKind::Normal || rc.textScreenUtf8().find("Traitor!") == std::string::npos ||
+                !writePpm(dir / "traitor.ppm", refusing.lastPicture())) {
+                std::fprintf(stderr, "game_pictures: the refused mission did not end as it should\n");
+                ok = false;
+            }
         }
     }
 

@@ -1,0 +1,231 @@
+// The game's page in headless Chromium, driven by Playwright: the title, the
+// briefing, a game with the gun moved and a shot fired, each compared with
+// the same moment of the same program on the headless platform; then, in a
+// fresh page, the mission refused and "Traitor!" on the screen.
+//
+//   node browser_test.mjs SITE-DIRECTORY PATH/TO/game_pictures
+//
+// Chromium is the one on PATH (or CHROMIUM names it), never a downloaded one.
+import { chromium } from "playwright-core";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const [site, gamePictures] = process.argv.slice(2);
+if (!site || !gamePictures) {
+  console.error("usage: node browser_test.mjs SITE-DIRECTORY PATH/TO/game_pictures");
+  process.exit(64);
+}
+const top = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const work = mkdtempSync(join(tmpdir(), "vk-browser-"));
+let failures = 0;
+const started = Date.now();
+const note = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1).padStart(5)}s] ${text}`);
+const fail = (text) => { console.error(`FAIL: ${text}`); failures++; };
+
+// ---- Pictures -------------------------------------------------------------
+
+// A binary PPM (P6) as {width, height, rgb}.
+function parsePpm(bytes) {
+  const header = bytes.subarray(0, 64).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  if (!header) throw new Error("not a PPM file");
+  return { width: +header[1], height: +header[2], rgb: bytes.subarray(header[0].length) };
+}
+// Any image file ImageMagick reads, as a PPM.
+const decode = (png) => parsePpm(execFileSync("convert", ["png:-", "ppm:-"], { input: png, maxBuffer: 64 << 20 }));
+const expected = (name) => parsePpm(readFileSync(join(work, "expected", `${name}.ppm`)));
+
+// The picture a screenshot of the canvas shows, one pixel per picture pixel:
+// each the screenshot's pixel at the centre of the picture pixel. The page
+// shows a graphics screen at a whole multiple of its size; the text screen's
+// 400 rows stretched to the same 4:3 area.
+function unscale(shot, width, height) {
+  const sx = shot.width / width, sy = shot.height / height;
+  if (Math.abs(sx * 3 / 4 - (sy * height) / 640) > 0.01 && sx < 1) {
+    throw new Error(`the canvas is shown at ${shot.width}x${shot.height}, too small for ${width}x${height}`);
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    const from = Math.floor((y + 0.5) * sy) * shot.width;
+    for (let x = 0; x < width; x++) {
+      const i = (from + Math.floor((x + 0.5) * sx)) * 3;
+      shot.rgb.copy(rgb, (y * width + x) * 3, i, i + 3);
+    }
+  }
+  return { width, height, rgb };
+}
+
+// How many pixels of the area {x, y, w, h} differ, leaving out the masks.
+function differ(a, b, area, masks = []) {
+  let count = 0;
+  for (let y = area.y; y < area.y + area.h; y++) {
+    for (let x = area.x; x < area.x + area.w; x++) {
+      if (masks.some((m) => x >= m.x && x < m.x + m.w && y >= m.y && y < m.y + m.h)) continue;
+      const i = (y * a.width + x) * 3;
+      if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) count++;
+    }
+  }
+  return count;
+}
+
+// Text cells of the graphics screen (8 x 16 pixels, 1-based) as an area.
+const cells = (col1, row1, col2, row2) => ({ x: (col1 - 1) * 8, y: (row1 - 1) * 16, w: (col2 - col1 + 1) * 8,
+                                              h: (row2 - row1 + 1) * 16 });
+const whole = { x: 0, y: 0, w: 640, h: 480 };
+// The panel, and what in it changes as the game runs: the clock, the count
+// and the armour bar's fill (shorter and of another colour after a hit).
+const panel = cells(22, 1, 55, 20);
+const clock = cells(40, 2, 47, 2);
+const count = cells(40, 4, 54, 4);
+const fill = { x: 310, y: 144, w: 101, h: 17 };
+// The gun, a 20 x 20 sprite at x = 8 * (column - 1), y = 312.
+const gunAt = (column) => ({ x: 8 * (column - 1), y: 312, w: 20, h: 20 });
+
+// ---- The browser ------------------------------------------------------------
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
+    } catch {}
+  }
+  throw new Error("no chromium on PATH: install Debian's chromium package or set CHROMIUM");
+}
+
+async function startServer() {
+  const server = spawn(process.execPath, [join(top, "scripts/serve-web.mjs"), site, "0"],
+                       { stdio: ["ignore", "pipe", "inherit"] });
+  const address = await new Promise((done, failed) => {
+    server.stdout.once("data", (line) => done(line.toString().trim()));
+    server.once("exit", () => failed(new Error("the page's server did not start")));
+  });
+  return { server, address };
+}
+
+// A page in a context of its own (so nothing is kept from another run), at
+// a size that shows the screen at twice 640 x 480.
+async function openPage(browser, address) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1150 }, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  page.logs = [];
+  page.on("console", (m) => page.logs.push(m.text()));
+  page.on("pageerror", (e) => fail(`the page threw: ${e.message}`));
+  await page.goto(address);
+  await page.locator("#canvas").focus();
+  return { context, page };
+}
+
+const canvasShot = async (page) => decode(await page.locator("#canvas").screenshot());
+
+// Screenshots until the area shows the expected picture, at most `seconds`.
+async function waitFor(page, name, picture, area, masks, seconds) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    const shot = unscale(await canvasShot(page), picture.width, picture.height);
+    const diff = differ(shot, picture, area, masks);
+    if (diff === 0) return true;
+    if (Date.now() > until) {
+      writeFileSync(join(work, `${name}-shown.ppm`), Buffer.concat([
+        Buffer.from(`P6\n${shot.width} ${shot.height}\n255\n`), shot.rgb]));
+      fail(`${name}: after ${seconds}s ${diff} pixels differ from the headless picture`);
+      return false;
+    }
+    await page.waitForTimeout(150);
+  }
+}
+
+// ---- The run -----------------------------------------------------------------
+
+const { server, address } = await startServer();
+const browser = await chromium.launch({
+  executablePath: findChromium(),
+  args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--no-first-run"],
+});
+try {
+  writeFileSync(join(work, "vind.hi"), " 0 \r\n\r\n");
+  execFileSync("mkdir", ["-p", join(work, "expected")]);
+  execFileSync(gamePictures, [join(work, "vind.hi"), join(work, "expected")], { stdio: "inherit" });
+
+  // --- Into a game ---
+  {
+    const { context, page } = await openPage(browser, address);
+    if (await waitFor(page, "title", expected("title"), whole, [], 20)) note("the title faded in");
+    await page.keyboard.press("Space");
+    if (await waitFor(page, "briefing", expected("briefing"), whole, [], 5)) note("the briefing is shown");
+    await page.keyboard.type("j");
+    await page.keyboard.press("Enter");
+    const game = expected("game");
+    if (await waitFor(page, "panel", game, panel, [clock, count], 5)) note("the panel is shown");
+
+    // Left, Left, Right: from column 10 to 9, the gun as the headless
+    // picture has it at 10.
+    for (const key of ["ArrowLeft", "ArrowLeft", "ArrowRight"]) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(40);
+    }
+    const gunPicture = { ...game, rgb: Buffer.alloc(game.rgb.length) };
+    for (let y = 0; y < 20; y++) {
+      game.rgb.copy(gunPicture.rgb, ((312 + y) * 640 + 64) * 3, ((312 + y) * 640 + 72) * 3, ((312 + y) * 640 + 92) * 3);
+    }
+    if (await waitFor(page, "gun", gunPicture, gunAt(9), [], 3)) note("the gun stepped to column 9");
+
+    // Space: a shot rises from the gun, in its column, above it.
+    const before = unscale(await canvasShot(page), 640, 480);
+    await page.keyboard.press("Space");
+    let rose = false;
+    for (let i = 0; i < 20 && !rose; i++) {
+      await page.waitForTimeout(50);
+      const shot = unscale(await canvasShot(page), 640, 480);
+      rose = differ(shot, before, { x: 64, y: 32, w: 20, h: 280 }) > 0;
+    }
+    if (rose) note("the shot rose above the gun");
+    else fail("Space sent no shot up from the gun");
+    // The panel is still the game's, the armour bar's fill left out.
+    if (await waitFor(page, "panel-after", game, panel, [clock, count, fill], 3)) note("the panel is unchanged");
+
+    const stats = await page.evaluate(() => Module.vk.stats);
+    note(`${stats.frames} frames drawn, ${(stats.drawMs / stats.frames).toFixed(2)} ms each to the canvas`);
+    await context.close();
+  }
+
+  // --- The mission refused, in a fresh page ---
+  {
+    const { context, page } = await openPage(browser, address);
+    await waitFor(page, "title-again", expected("title"), whole, [], 20);
+    await page.keyboard.press("Space");
+    await waitFor(page, "briefing-again", expected("briefing"), whole, [], 5);
+    await page.keyboard.type("n");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector("body[data-ended]", { timeout: 5000 }).catch(() => {});
+    const status = await page.evaluate(() => document.body.dataset.ended);
+    if (status !== "0") fail(`the refused mission ended with ${status}, not status 0`);
+    // The text screen, 640 x 400, as the canvas holds it.
+    const url = await page.evaluate(() => document.getElementById("canvas").toDataURL("image/png"));
+    const shown = decode(Buffer.from(url.split(",")[1], "base64"));
+    const traitor = expected("traitor");
+    const diff = shown.width === traitor.width && shown.height === traitor.height
+      ? differ(shown, traitor, { x: 0, y: 0, w: traitor.width, h: traitor.height }) : -1;
+    if (diff === 0) note("\"Traitor!\" is on the screen");
+    else fail(`the screen after a refused mission is not the headless one (${diff} pixels differ)`);
+    if (!page.logs.some((line) => line.includes("Traitor!"))) fail("\"Traitor!\" is not among the program's last words");
+    if (!(await page.locator("#ended").isVisible())) fail("the page offers no way to start again");
+    await context.close();
+  }
+} catch (e) {
+  fail(e.stack || String(e));
+} finally {
+  await browser.close();
+  server.kill();
+  if (process.env.VK_KEEP_SHOTS) execFileSync("cp", ["-r", work, process.env.VK_KEEP_SHOTS]);
+  rmSync(work, { recursive: true, force: true });
+}
+
+if (failures > 0) {
+  console.error(`browser test: ${failures} failures`);
+  process.exit(1);
+}
+note("browser test passed");

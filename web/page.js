@@ -14,20 +14,27 @@
   const notice = document.getElementById("notice");
   const keys = document.getElementById("keys");
 
-  // The largest 4:3 size that fits beside the key list: a whole multiple of
-  // 640 x 480 device pixels when one fits, so every pixel of the game is the
-  // same size, and the fractional fit on small screens.
+  // The largest 4:3 size that fits above the lines below it: a whole
+  // multiple of 640 x 480 device pixels when one fits, so every pixel of the
+  // game is the same size, and the largest fit on small screens. Centred,
+  // on whole device pixels.
   function fit() {
     if (document.fullscreenElement) return;
     const ratio = window.devicePixelRatio || 1;
-    const room = {
-      w: Math.max(160, window.innerWidth - 24),
-      h: Math.max(120, window.innerHeight - keys.offsetHeight - ended.offsetHeight - 48),
-    };
-    const widest = Math.min(room.w, room.h * 4 / 3);
-    const whole = Math.floor(widest * ratio / 640);
-    const width = whole >= 1 ? whole * 640 / ratio : widest;
-    screen.style.width = `${Math.floor(width)}px`;
+    const below = keys.offsetHeight + ended.offsetHeight + notice.offsetHeight + 36;
+    const roomW = Math.max(160, window.innerWidth - 24) * ratio;
+    const roomH = Math.max(120, window.innerHeight - below - 24) * ratio;
+    const widest = Math.min(roomW, roomH * 4 / 3);
+    const whole = Math.floor(widest / 640);
+    // Device pixels, a multiple of 4 wide so the height is whole too.
+    const w = whole >= 1 ? whole * 640 : Math.floor(widest / 4) * 4;
+    const h = w * 3 / 4;
+    const left = Math.max(0, Math.floor((window.innerWidth * ratio - w) / 2));
+    const top = Math.max(12 * ratio, Math.floor((window.innerHeight * ratio - h - below * ratio) / 2));
+    screen.style.width = `${w / ratio}px`;
+    screen.style.height = `${h / ratio}px`;
+    screen.style.marginLeft = `${left / ratio}px`;
+    screen.style.marginTop = `${Math.round(top) / ratio}px`;
   }
   window.addEventListener("resize", fit);
 
@@ -64,8 +71,7 @@
     vkEnded: (code, message) => {
       document.body.dataset.ended = String(code);
       endedText.textContent = message ? `The program stopped: ${message}.` : "The program has ended.";
-      ended.hidden = false;
-      fit();
+      ended.classList.remove("waiting");
       // Only a fresh Enter starts again, not the key that ended the program.
       window.addEventListener("keydown", (e) => {
         if (e.key === "Enter" && !e.repeat) { e.preventDefault(); restart(); }

@@ -105,10 +105,11 @@ async function startServer() {
   return { server, address };
 }
 
-// A page in a context of its own (so nothing is kept from another run), at
-// a size that shows the screen at twice 640 x 480.
-async function openPage(browser, address) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1150 }, deviceScaleFactor: 1 });
+// A page in a context of its own (so nothing is kept from another run). The
+// first size shows the screen at twice 640 x 480; an odd one shows it once,
+// off the centre by half a pixel if the page did not round its place.
+async function openPage(browser, address, viewport = { width: 1400, height: 1150 }) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
   const page = await context.newPage();
   page.logs = [];
   page.on("console", (m) => page.logs.push(m.text()));
@@ -117,6 +118,34 @@ async function openPage(browser, address) {
   await page.locator("#canvas").focus();
   return { context, page };
 }
+
+// The hiscore file as the browser keeps it (IndexedDB, where emscripten's
+// file system stores it: one database named after the directory), or null.
+const keptFile = (page) => page.evaluate(() => new Promise((done, failed) => {
+  const open = indexedDB.open("/vindkampen");
+  open.onerror = () => failed(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains("FILE_DATA")) { db.close(); done(null); return; }
+    const get = db.transaction("FILE_DATA", "readonly").objectStore("FILE_DATA").get("/vindkampen/vind.hi");
+    get.onerror = () => failed(get.error);
+    get.onsuccess = () => { db.close(); done(get.result ? String.fromCharCode(...get.result.contents) : null); };
+  };
+}));
+// Puts a hiscore file in the browser's keeping, as an earlier visit would
+// have left it.
+const keepFile = (page, text) => page.evaluate((bytes) => new Promise((done, failed) => {
+  const open = indexedDB.open("/vindkampen");
+  open.onerror = () => failed(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    const tx = db.transaction("FILE_DATA", "readwrite");
+    tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(bytes) },
+                                    "/vindkampen/vind.hi");
+    tx.oncomplete = () => { db.close(); done(); };
+    tx.onerror = () => failed(tx.error);
+  };
+}), [...Buffer.from(text, "latin1")]);
 
 const canvasShot = async (page) => decode(await page.locator("#canvas").screenshot());
 
@@ -149,6 +178,11 @@ try {
   writeFileSync(join(work, "vind.hi"), " 0 \r\n\r\n");
   execFileSync("mkdir", ["-p", join(work, "expected")]);
   execFileSync(gamePictures, [join(work, "vind.hi"), join(work, "expected")], { stdio: "inherit" });
+  // The same with a hiscore of 7, for a visit after one that saved it.
+  const kept = " 7 \r\nEva\r\n";
+  writeFileSync(join(work, "vind7.hi"), kept);
+  execFileSync("mkdir", ["-p", join(work, "expected7")]);
+  execFileSync(gamePictures, [join(work, "vind7.hi"), join(work, "expected7")], { stdio: "inherit" });
 
   // --- Into a game ---
   {
@@ -189,12 +223,32 @@ try {
 
     const stats = await page.evaluate(() => Module.vk.stats);
     note(`${stats.frames} frames drawn, ${(stats.drawMs / stats.frames).toFixed(2)} ms each to the canvas`);
+
+    // A first visit starts from a count of 0, and the browser keeps that
+    // file: the same bytes as on the desktop.
+    const first = await keptFile(page);
+    if (first === " 0 \r\n\r\n") note("the starting hiscore file is kept in IndexedDB");
+    else fail(`the browser keeps ${JSON.stringify(first)} as the hiscore file, not " 0 \\r\\n\\r\\n"`);
+
+    // The next visit reads what the browser kept: a hiscore of 7 in the panel.
+    await keepFile(page, kept);
+    await page.reload();
+    await waitFor(page, "title-kept", expected("title"), whole, [], 20);
+    await page.keyboard.press("Space");
+    await waitFor(page, "briefing-kept", expected("briefing"), whole, [], 5);
+    await page.keyboard.type("j");
+    await page.keyboard.press("Enter");
+    const game7 = parsePpm(readFileSync(join(work, "expected7", "game.ppm")));
+    if (await waitFor(page, "panel-kept", game7, panel, [clock, count, fill], 5)) {
+      note("the next visit shows the kept hiscore of 7");
+    }
+    if ((await keptFile(page)) !== kept) fail("reading the kept hiscore file changed it");
     await context.close();
   }
 
-  // --- The mission refused, in a fresh page ---
+  // --- The mission refused, in a fresh page of another size ---
   {
-    const { context, page } = await openPage(browser, address);
+    const { context, page } = await openPage(browser, address, { width: 1111, height: 901 });
     await waitFor(page, "title-again", expected("title"), whole, [], 20);
     await page.keyboard.press("Space");
     await waitFor(page, "briefing-again", expected("briefing"), whole, [], 5);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <string>
 
 #include "console/console.h"
 #include "game/game.h"
@@ -22,8 +22,11 @@ constexpr const char* kSaveDirectory = "/vindkampen";
 void provideStartingFile(vk::Console& console) {
     std::error_code failed;
     if (std::filesystem::exists("vind.hi", failed) || failed) return;
-    std::ofstream("vind.hi", std::ios::binary) << vk::formatHiscore(0, "");
-    console.keepFiles();
+    const std::string bytes = vk::formatHiscore(0, "");
+    std::FILE* f = std::fopen("vind.hi", "wb");
+    if (!f) return;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) == 0 && written) console.keepFiles();
 }
 
 }  // namespace

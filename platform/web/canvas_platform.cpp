@@ -32,7 +32,7 @@ constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16;
 // program's sleep at once, so the game answers it without delay.
 EM_JS(void, vk_js_open, (int queueLimit), {
     const vk = Module.vk = {keys: [], wake: null, frame: null, drawing: false, ended: false,
-                            stats: {frames: 0, drawMs: 0, convertMs: 0}};
+                            stats: {frames: 0, drawMs: 0, convertMs: 0, beeps: 0}};
     const browserKeeps = (e) => e.key === "F5" || e.key === "F12" || e.metaKey ||
                                 (e.ctrlKey && e.shiftKey && "iIjJcC".includes(e.key) && e.key.length === 1);
     vk.onKey = (e) => {
@@ -121,8 +121,9 @@ EM_JS(int, vk_js_time_of_day, (), {
 // and out so it does not click. The browser lets a page sound only after a
 // key, which every beep follows.
 EM_JS(void, vk_js_beep, (), {
+    const vk = Module.vk;
+    vk.stats.beeps++;
     try {
-        const vk = Module.vk;
         const Context = window.AudioContext || window.webkitAudioContext;
         if (!Context) return;
         if (!vk.audio) vk.audio = new Context();

@@ -190,6 +190,11 @@ try {
     if (await waitFor(page, "title", expected("title"), whole, [], 20)) note("the title faded in");
     await page.keyboard.press("Space");
     if (await waitFor(page, "briefing", expected("briefing"), whole, [], 5)) note("the briefing is shown");
+    // A key the line editor has no use for is refused with a beep, and
+    // leaves the answer alone.
+    await page.keyboard.press("F2");
+    await page.waitForFunction(() => Module.vk.stats.beeps === 1, null, { timeout: 3000 })
+      .then(() => note("F2 at the question beeps"), () => fail("F2 at the question did not beep"));
     await page.keyboard.type("j");
     await page.keyboard.press("Enter");
     const game = expected("game");
@@ -267,6 +272,29 @@ try {
     else fail(`the screen after a refused mission is not the headless one (${diff} pixels differ)`);
     if (!page.logs.some((line) => line.includes("Traitor!"))) fail("\"Traitor!\" is not among the program's last words");
     if (!(await page.locator("#ended").isVisible())) fail("the page offers no way to start again");
+    await context.close();
+  }
+
+  // --- A hiscore file the game cannot read: the error stop, in the page ---
+  {
+    const { context, page } = await openPage(browser, address);
+    await page.waitForFunction(() => Module.vk && Module.vk.stats.frames > 0, null, { timeout: 10000 });
+    await keepFile(page, " 40000 \r\nX\r\n");
+    await page.reload();
+    await waitFor(page, "title-overflow", expected("title"), whole, [], 20);
+    await page.keyboard.press("Space");
+    await waitFor(page, "briefing-overflow", expected("briefing"), whole, [], 5);
+    await page.keyboard.type("j");
+    await page.keyboard.press("Enter");
+    // "Hit any key to return to system", after a moment that keeps a key
+    // already on its way from sweeping the message away.
+    await page.waitForTimeout(1000);
+    await page.keyboard.press("x");
+    await page.waitForSelector("body[data-ended]", { timeout: 5000 }).catch(() => {});
+    const status = await page.evaluate(() => document.body.dataset.ended);
+    const said = await page.locator("#ended-text").textContent();
+    if (status === "1" && said.includes("Overflow")) note(`an unreadable hiscore file: "${said}"`);
+    else fail(`an unreadable hiscore file ended with status ${status} and "${said}"`);
     await context.close();
   }
 } catch (e) {

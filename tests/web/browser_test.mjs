@@ -272,6 +272,10 @@ try {
     else fail(`the screen after a refused mission is not the headless one (${diff} pixels differ)`);
     if (!page.logs.some((line) => line.includes("Traitor!"))) fail("\"Traitor!\" is not among the program's last words");
     if (!(await page.locator("#ended").isVisible())) fail("the page offers no way to start again");
+    // Enter starts the program again: the title once more.
+    await Promise.all([page.waitForEvent("load", { timeout: 5000 }), page.keyboard.press("Enter")])
+      .catch(() => fail("Enter after the end did not start the program again"));
+    if (await waitFor(page, "title-after-end", expected("title"), whole, [], 20)) note("Enter played again");
     await context.close();
   }
 

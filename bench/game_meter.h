@@ -23,6 +23,8 @@ public:
     explicit Meter(Platform& real) : real_(real) {}
 
     void present(const Picture& p) override;
+    bool pacesFrames() const override { return real_.pacesFrames(); }
+    bool frameWanted() override { return real_.frameWanted(); }
     void pump(Input& into) override;
     Micros now() override { return real_.now(); }
     TimeOfDay timeOfDay() override { return real_.timeOfDay(); }

@@ -26,9 +26,8 @@
 
 // The browser's side of the measuring, on `Module.vkBench`: the keydown
 // timeStamps of the arrow keys the game will take in, oldest first, and the
-// latencies measured at the draws. A frame the program presents is drawn
-// by the canvas's animation-frame callback; one asked for after it runs in
-// the same animation frame just after the draw.
+// latencies measured at the draws. The canvas draws a picture inside the
+// animation frame that asked for it, as it is presented.
 EM_JS(void, vk_bench_listen, (), {
     const bench = Module.vkBench = {arrows: [], latencies: [], firstDrawn: -1};
     window.addEventListener("keydown", (e) => {
@@ -44,14 +43,13 @@ EM_JS(double, vk_bench_take_arrow, (), {
     return t === undefined ? -1 : t;
 });
 
-// After the draw of the frame just presented: the time since the keydown at
-// `stampMs`, or, for the first frame, the time since the page was opened.
+// Right after the draw of the frame just presented: the time since the
+// keydown at `stampMs`, or, for the first frame, the time since the page was
+// opened.
 EM_JS(void, vk_bench_after_draw, (double stampMs, int first), {
-    requestAnimationFrame(() => {
-        const bench = Module.vkBench;
-        if (first) bench.firstDrawn = performance.now();
-        else bench.latencies.push(performance.now() - stampMs);
-    });
+    const bench = Module.vkBench;
+    if (first) bench.firstDrawn = performance.now();
+    else bench.latencies.push(performance.now() - stampMs);
 });
 
 EM_JS(int, vk_bench_latency_count, (), { return Module.vkBench.latencies.length; });
@@ -76,8 +74,10 @@ int main() {
     if (!lasting) std::fprintf(stderr, "web bench: this browser keeps no files\n");
     if (::chdir(kSaveDirectory) != 0) std::perror("web bench: chdir");
 
-    const std::unique_ptr<vk::Platform> canvas = vk::web::openCanvas();
+    // Before the canvas's own listener: the game may take a key in as soon
+    // as that one has queued it.
     vk_bench_listen();
+    const std::unique_ptr<vk::Platform> canvas = vk::web::openCanvas();
     vk::bench::Meter meter(*canvas);
     meter.arrowStamp = [] { return vk_bench_take_arrow(); };
     meter.firstPresented = [] { vk_bench_after_draw(0, 1); };

@@ -114,7 +114,10 @@ void Console::keepPace(bool aKeyEndsTheSleep) {
     if (now - lastPump_ >= kPumpInterval) pumpInput();
     presentIfDue(now);
     while (virtualNow_ - now >= kSleepChunk) {
-        platform_.sleepUntil(std::min(virtualNow_, std::max(nextFrame_, now + 1)));
+        // A host that paces its frames ends the sleep itself when it wants
+        // one; otherwise wake for the console's next frame.
+        platform_.sleepUntil(platform_.pacesFrames() ? virtualNow_
+                                                     : std::min(virtualNow_, std::max(nextFrame_, now + 1)));
         pumpInput();
         now = platform_.now();
         presentIfDue(now);
@@ -123,6 +126,10 @@ void Console::keepPace(bool aKeyEndsTheSleep) {
 }
 
 void Console::presentIfDue(Micros now) {
+    if (platform_.pacesFrames()) {
+        if (screen_.changed() && platform_.frameWanted()) present();
+        return;
+    }
     if (now < nextFrame_) return;
     present();
     // Keep the frame rhythm; after a long gap (a wait, a stall) start a new

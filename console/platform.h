@@ -67,6 +67,13 @@ public:
     // Show a picture. The console calls it only when the picture changed and
     // a display frame is due, and never keeps the pointer beyond the call.
     virtual void present(const Picture& picture) = 0;
+    // A host that draws at the display's own refresh (a browser's animation
+    // frames) paces the frames itself: the console then presents a changed
+    // picture only when frameWanted() says the display waits for one, and
+    // the host ends the console's sleep when that time comes. Other hosts
+    // leave the rhythm to the console: a frame every kFrameInterval.
+    virtual bool pacesFrames() const { return false; }
+    virtual bool frameWanted() { return true; }
     // Append the keys that arrived since the last call, oldest first.
     virtual void pump(Input& into) = 0;
     // Monotonic time.

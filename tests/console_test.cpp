@@ -30,8 +30,23 @@ public:
         ++waits;
         HeadlessPlatform::waitForInput(deadline);
     }
+    void sleepUntil(Micros deadline) override {
+        ++sleeps;
+        HeadlessPlatform::sleepUntil(deadline);
+    }
+    // A host like a browser, that draws at its own refresh: it wants a
+    // picture when `displayWaits` says so, and counts the times it was asked.
+    bool pacesFrames() const override { return ownPace; }
+    bool frameWanted() override {
+        ++asked;
+        return displayWaits;
+    }
     std::vector<Micros> presents;
     int waits = 0;
+    long sleeps = 0;
+    bool ownPace = false;
+    bool displayWaits = false;
+    int asked = 0;
 };
 
 class ConsoleTest : public ::testing::Test {
@@ -279,6 +294,53 @@ TEST_F(ConsoleTest, FramesOnlyWhenThePictureChangedAndAtMostOncePerFrame) {
     // What was drawn last is on the display once a frame is due.
     console.spend(Work::Pass, 100);
     EXPECT_EQ(readRow(platform.lastPixels(), 5), readRow(console.screen(), 5));
+}
+
+// A browser draws at its own refresh: the console presents a change when
+// the display waits for a picture, at once, and never while it does not.
+TEST_F(ConsoleTest, AHostThatPacesItsFramesGetsAChangeWhenItWantsOne) {
+    platform.ownPace = true;
+    platform.displayWaits = true;
+    graphics();
+    console.spend(Work::Pass, 10);
+    platform.displayWaits = false;
+    platform.asked = 0;
+    const std::size_t shown = platform.presents.size();
+    ASSERT_GE(shown, 1u);
+    // Left to itself the console sleeps in its usual steps: it has no frame
+    // rhythm of its own to wake for.
+    const auto secondOfPasses = [&] {
+        const long sleepsBefore = platform.sleeps;
+        for (int i = 0; i < 2000; ++i) console.spend(Work::Pass);
+        EXPECT_LE(platform.sleeps - sleepsBefore, 1'000'000 / kSleepChunk + 2);
+    };
+    secondOfPasses();
+    EXPECT_EQ(platform.presents.size(), shown);
+    EXPECT_EQ(platform.asked, 0) << "nothing changed, nothing to ask about";
+
+    // A change while the display waits for nothing: kept back, and asked
+    // about after every sleep.
+    console.locate(5, 1);
+    console.printInline("x");
+    secondOfPasses();
+    EXPECT_EQ(platform.presents.size(), shown);
+    EXPECT_GE(platform.asked, 200);
+
+    // The display waits: the change goes at the next look, within a sleep.
+    platform.displayWaits = true;
+    const Micros wanted = platform.time();
+    for (int i = 0; i < 20; ++i) console.spend(Work::Pass);
+    ASSERT_EQ(platform.presents.size(), shown + 1);
+    EXPECT_LE(platform.presents.back() - wanted, kSleepChunk + kPassCost);
+    EXPECT_EQ(readRow(platform.lastPixels(), 5), readRow(console.screen(), 5));
+
+    // A wait still shows what it has at once, whatever the display says.
+    platform.displayWaits = false;
+    console.locate(6, 1);
+    console.printInline("y");
+    platform.pressAt(platform.time() + 100'000, "k");
+    EXPECT_EQ(console.waitKey(), "k");
+    EXPECT_EQ(readRow(platform.lastPixels(), 6), readRow(console.screen(), 6));
 }
 
 TEST_F(ConsoleTest, AfterAWaitFramesKeepTheirDistance) {

@@ -72,9 +72,11 @@
       document.body.dataset.ended = String(code);
       endedText.textContent = message ? `The program stopped: ${message}.` : "The program has ended.";
       ended.classList.remove("waiting");
-      // Only a fresh Enter starts again, not the key that ended the program.
+      // Only a fresh Enter starts again, not the key that ended the program
+      // (whose handling may still be going on).
+      const endedAt = performance.now();
       window.addEventListener("keydown", (e) => {
-        if (e.key === "Enter" && !e.repeat) { e.preventDefault(); restart(); }
+        if (e.key === "Enter" && !e.repeat && e.timeStamp > endedAt) { e.preventDefault(); restart(); }
       });
     },
     onAbort: (what) => {

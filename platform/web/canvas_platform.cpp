@@ -7,9 +7,10 @@
 // a sleep early, and the frame waiting for the next animation frame.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/web/canvas.h"
@@ -31,8 +32,8 @@ constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16;
 // chords); F11 and Alt+Enter make the game fill the screen. A key ends the
 // program's sleep at once, so the game answers it without delay.
 EM_JS(void, vk_js_open, (int queueLimit), {
-    const vk = Module.vk = {keys: [], wake: null, frame: null, drawing: false, ended: false,
-                            stats: {frames: 0, drawMs: 0, convertMs: 0, beeps: 0}};
+    const vk = Module.vk = {keys: [], wake: null, ended: false, framePending: false, inFrame: false,
+                            drewInFrame: false, stats: {frames: 0, drawMs: 0, convertMs: 0, beeps: 0}};
     const browserKeeps = (e) => e.key === "F5" || e.key === "F12" || e.metaKey ||
                                 (e.ctrlKey && e.shiftKey && "iIjJcC".includes(e.key) && e.key.length === 1);
     vk.onKey = (e) => {
@@ -48,11 +49,25 @@ EM_JS(void, vk_js_open, (int queueLimit), {
                          (e.getModifierState && e.getModifierState("AltGraph") ? 16 : 0);
             vk.keys.push({key: String(e.key || ""), code: String(e.code || ""), bits});
         }
-        // The program goes on in a task of its own, once this key's
-        // handling is over everywhere on the page.
-        if (vk.wake) setTimeout(vk.wake, 0);
+        // The program goes on as soon as this handler is done, to answer
+        // the key at once.
+        if (vk.wake) queueMicrotask(vk.wake);
     };
     window.addEventListener("keydown", vk.onKey, true);
+    // The program goes on inside an animation frame when it sleeps or wants
+    // to draw, so what it draws is on the display at the coming refresh.
+    vk.onFrame = () => {
+        vk.framePending = false;
+        vk.inFrame = true;
+        vk.drewInFrame = false;
+        if (vk.wake) vk.wake();
+        vk.inFrame = false;
+    };
+    vk.requestFrame = () => {
+        if (vk.framePending) return;
+        vk.framePending = true;
+        requestAnimationFrame(vk.onFrame);
+    };
 });
 
 // Takes the oldest queued keydown: its key and code as UTF-8, and its
@@ -65,7 +80,10 @@ EM_JS(int, vk_js_take_key, (char* key, int keySize, char* code, int codeSize), {
     return e.bits;
 });
 
-// Sleeps for `ms` milliseconds, or until a key comes.
+// Sleeps for `ms` milliseconds, or until a key comes. A sleep shorter than a
+// display frame ends at the next animation frame instead: the game then
+// catches up its passes once a frame, and the page wakes 60 times a second,
+// not 250. Where no animation frames come (a hidden tab) a timer ends it.
 EM_JS(void, vk_js_sleep, (double ms), {
     return Asyncify.handleSleep((wakeUp) => {
         const vk = Module.vk;
@@ -77,36 +95,51 @@ EM_JS(void, vk_js_sleep, (double ms), {
             wakeUp();
         };
         vk.wake = done;
-        timer = setTimeout(done, Math.max(0, ms));
+        if (ms < 17) {
+            vk.requestFrame();
+            timer = setTimeout(done, 50);
+        } else {
+            timer = setTimeout(done, ms);
+        }
     });
 });
 
-// Shows an RGBA frame at the next animation frame: one putImageData each,
-// and only the newest frame when several came in between.
-EM_JS(void, vk_js_show, (const std::uint8_t* rgba, int width, int height, double convertMs), {
+// Whether the display waits for a picture: true inside an animation frame
+// in which nothing was drawn yet. Otherwise asks for the next animation
+// frame, which ends the program's sleep so that it can draw in it.
+EM_JS(int, vk_js_frame_wanted, (), {
     const vk = Module.vk;
-    vk.frame = {rgba, width, height};
+    if (vk.inFrame && !vk.drewInFrame) return 1;
+    vk.requestFrame();
+    return 0;
+});
+
+// Draws the part of the RGBA picture from x0, y0 to x1, y1 (last column and
+// row not included) with one putImageData.
+EM_JS(void, vk_js_draw, (const std::uint8_t* rgba, int width, int height, int x0, int y0, int x1, int y1,
+                         double convertMs), {
+    const vk = Module.vk;
+    const started = performance.now();
+    const canvas = Module.canvas;
+    if (canvas.width !== width || canvas.height !== height) {
+        // A new size clears the canvas: all of it is drawn.
+        canvas.width = width;
+        canvas.height = height;
+        x0 = 0;
+        y0 = 0;
+        x1 = width;
+        y1 = height;
+    }
+    if (!vk.context) vk.context = canvas.getContext("2d", {alpha: false});
+    // The view is made anew each time: the heap's buffer is replaced when the
+    // heap grows.
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    vk.context.putImageData(new ImageData(pixels, width, height), 0, 0, x0, y0, x1 - x0, y1 - y0);
+    vk.drewInFrame = true;
+    vk.stats.frames++;
     vk.stats.convertMs += convertMs;
-    if (vk.drawing) return;
-    vk.drawing = true;
-    requestAnimationFrame(() => {
-        vk.drawing = false;
-        const f = vk.frame;
-        if (!f) return;
-        vk.frame = null;
-        const started = performance.now();
-        const canvas = Module.canvas;
-        if (canvas.width !== f.width || canvas.height !== f.height) {
-            canvas.width = f.width;
-            canvas.height = f.height;
-        }
-        if (!vk.context) vk.context = canvas.getContext("2d", {alpha: false});
-        const pixels = new Uint8ClampedArray(HEAPU8.buffer, f.rgba, f.width * f.height * 4);
-        vk.context.putImageData(new ImageData(pixels, f.width, f.height), 0, 0);
-        vk.stats.frames++;
-        vk.stats.drawMs += performance.now() - started;
-        if (vk.stats.frames === 1 && Module.vkFirstFrame) Module.vkFirstFrame();
-    });
+    vk.stats.drawMs += performance.now() - started;
+    if (vk.stats.frames === 1 && Module.vkFirstFrame) Module.vkFirstFrame();
 });
 
 // The time of day as hours * 1000000 + minutes * 10000 + seconds * 100 +
@@ -193,20 +226,44 @@ class CanvasPlatform final : public Platform {
 public:
     CanvasPlatform() { vk_js_open(kKeyQueueLimit); }
 
+    // Only what changed since the last picture is converted to RGBA and
+    // drawn: in a game that is the gun, the plane, a shot and the clock.
     void present(const Picture& picture) override {
         const double started = emscripten_get_now();
-        std::uint32_t colours[16];
-        for (int i = 0; i < 16; ++i) {
-            const Rgb6 c = picture.palette[static_cast<std::size_t>(i)];
-            // Bytes in memory: red, green, blue, opaque.
-            colours[i] = level8(c.r) | (level8(c.g) << 8) | (level8(c.b) << 16) | 0xFF000000u;
+        const int w = picture.width, h = picture.height;
+        const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        Box changed{0, 0, w, h};
+        if (w != width_ || h != height_ || picture.palette != palette_) {
+            width_ = w;
+            height_ = h;
+            palette_ = picture.palette;
+            for (int i = 0; i < 16; ++i) {
+                const Rgb6 c = palette_[static_cast<std::size_t>(i)];
+                // Bytes in memory: red, green, blue, opaque.
+                colours_[i] = level8(c.r) | (level8(c.g) << 8) | (level8(c.b) << 16) | 0xFF000000u;
+            }
+            shown_.assign(picture.pixels, picture.pixels + n);
+            rgba_.resize(n);
+        } else {
+            changed = changedBox(picture.pixels);
+            if (changed.empty()) return;
         }
-        const std::size_t n = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-        rgba_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) rgba_[i] = colours[picture.pixels[i] & 15];
-        vk_js_show(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture.width, picture.height,
-                   emscripten_get_now() - started);
+        for (int y = changed.y0; y < changed.y1; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            for (std::size_t i = row + static_cast<std::size_t>(changed.x0); i < row + static_cast<std::size_t>(changed.x1);
+                 ++i) {
+                shown_[i] = picture.pixels[i];
+                rgba_[i] = colours_[picture.pixels[i] & 15];
+            }
+        }
+        vk_js_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, changed.x0, changed.y0, changed.x1,
+                   changed.y1, emscripten_get_now() - started);
     }
+
+    // The game's pictures are drawn in the browser's animation frames, at
+    // most one each: the console asks before it presents.
+    bool pacesFrames() const override { return true; }
+    bool frameWanted() override { return vk_js_frame_wanted() != 0; }
 
     void pump(Input& into) override {
         char key[64];
@@ -247,7 +304,45 @@ private:
         vk_js_sleep(left > 0 ? static_cast<double>(left) / 1000.0 : 0.0);
     }
 
-    std::vector<std::uint32_t> rgba_;
+    struct Box {
+        int x0, y0, x1, y1;  // the last column and row not included
+        bool empty() const { return x0 >= x1 || y0 >= y1; }
+    };
+
+    // Where the picture differs from the one last converted: the rows are
+    // compared eight pixels at a time (the width is a multiple of eight).
+    Box changedBox(const std::uint8_t* pixels) const {
+        Box box{width_, height_, 0, 0};
+        const auto w = static_cast<std::size_t>(width_);
+        for (int y = 0; y < height_; ++y) {
+            const std::uint8_t* now = pixels + static_cast<std::size_t>(y) * w;
+            const std::uint8_t* was = shown_.data() + static_cast<std::size_t>(y) * w;
+            std::size_t first = w, last = 0;
+            for (std::size_t x = 0; x + 8 <= w; x += 8) {
+                std::uint64_t a, b;
+                std::memcpy(&a, now + x, 8);
+                std::memcpy(&b, was + x, 8);
+                if (a == b) continue;
+                for (std::size_t i = x; i < x + 8; ++i)
+                    if (now[i] != was[i]) {
+                        first = std::min(first, i);
+                        last = i + 1;
+                    }
+            }
+            if (first == w) continue;
+            box.x0 = std::min(box.x0, static_cast<int>(first));
+            box.x1 = std::max(box.x1, static_cast<int>(last));
+            box.y0 = std::min(box.y0, y);
+            box.y1 = y + 1;
+        }
+        return box;
+    }
+
+    int width_ = 0, height_ = 0;
+    Palette palette_{};
+    std::uint32_t colours_[16] = {};
+    std::vector<std::uint8_t> shown_;    // the indexed picture last converted
+    std::vector<std::uint32_t> rgba_;    // its colours, as the canvas takes them
 };
 
 }  // namespace

@@ -102,7 +102,8 @@ void Console::spend(Work work, int count) {
     // After a stall, go on from a little behind real time instead of racing
     // through the backlog; the work spent now still takes its time.
     const Micros now = platform_.now();
-    if (now - virtualNow_ > kMaxLag) virtualNow_ = now - kMaxLag;
+    const Micros maxLag = platform_.pacesFrames() ? kMaxLagPacedFrames : kMaxLag;
+    if (now - virtualNow_ > maxLag) virtualNow_ = now - maxLag;
     virtualNow_ += costOf(work) * count;
     // A pass may run early when a key comes, so the game answers it at once;
     // an explosion frame or a title hold always takes its full time.

@@ -42,6 +42,10 @@ constexpr Micros kSleepChunk = 4'000;
 // How far it may fall behind before it gives up catching up: after a stall
 // (a dragged window, a suspended laptop) the game goes on instead of racing.
 constexpr Micros kMaxLag = 20'000;
+// The same for a host that paces the frames itself and wakes the console at
+// its display's refresh: a slow display (30 frames a second in a browser's
+// energy saving, a frame dropped on a busy machine) must not slow the game.
+constexpr Micros kMaxLagPacedFrames = 100'000;
 // One display frame.
 constexpr Micros kFrameInterval = 16'667;
 // How long a waiting loop sleeps between looks at the keyboard when no key

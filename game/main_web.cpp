@@ -19,9 +19,19 @@ namespace {
 constexpr const char* kSaveDirectory = "/vindkampen";
 
 // The hiscore file of a new player, kept at once so that a reload finds it.
+// A save writes a temporary file first, and the browser stores it in
+// passing; a page closed at that moment leaves it behind: it goes now.
 void provideStartingFile(vk::Console& console) {
     std::error_code failed;
-    if (std::filesystem::exists("vind.hi", failed) || failed) return;
+    bool leftOver = false;
+    for (const auto& entry : std::filesystem::directory_iterator(".", failed)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".vind.hi.") && name.ends_with(".tmp")) leftOver |= std::filesystem::remove(entry, failed);
+    }
+    if (std::filesystem::exists("vind.hi", failed) || failed) {
+        if (leftOver) console.keepFiles();
+        return;
+    }
     const std::string bytes = vk::formatHiscore(0, "");
     std::FILE* f = std::fopen("vind.hi", "wb");
     if (!f) return;

@@ -4,10 +4,11 @@
 //
 //   node scripts/serve-web.mjs DIRECTORY [PORT]     PORT 0 picks a free one
 import { createServer } from "node:http";
-import { readFile } from "node:fs/promises";
+import { readFile, realpath } from "node:fs/promises";
 import { join, extname, resolve, sep } from "node:path";
 
 const root = resolve(process.argv[2] ?? "build/web/site");
+const realRoot = await realpath(root);
 const port = Number(process.argv[3] ?? 8437);
 const types = {
   ".html": "text/html; charset=utf-8",
@@ -33,6 +34,8 @@ const server = createServer(async (request, response) => {
     return;
   }
   try {
+    // Nor through a link that leads out of it.
+    if (!(await realpath(file)).startsWith(realRoot + sep)) throw new Error("outside");
     const body = await readFile(file);
     response.writeHead(200, { "Content-Type": types[extname(file)], "Cache-Control": "no-cache" });
     response.end(body);

@@ -343,6 +343,27 @@ TEST_F(ConsoleTest, AHostThatPacesItsFramesGetsAChangeWhenItWantsOne) {
     EXPECT_EQ(readRow(platform.lastPixels(), 6), readRow(console.screen(), 6));
 }
 
+// A browser at 30 frames a second (energy saving) wakes the console only
+// every 33 ms: the game must still run its 2000 passes a second.
+TEST(ConsolePacedFrames, ASlowDisplayDoesNotSlowTheGame) {
+    class SlowDisplay : public HeadlessPlatform {
+    public:
+        bool pacesFrames() const override { return true; }
+        void sleepUntil(Micros deadline) override {
+            constexpr Micros kRefresh = 33'333;
+            HeadlessPlatform::sleepUntil((deadline / kRefresh + 1) * kRefresh);
+        }
+    } platform;
+    Console console(platform);
+    const Micros start = platform.now();
+    int passes = 0;
+    while (platform.now() - start < 2'000'000) {
+        console.spend(Work::Pass);
+        ++passes;
+    }
+    EXPECT_NEAR(passes, 4000, 100);
+}
+
 TEST_F(ConsoleTest, AfterAWaitFramesKeepTheirDistance) {
     graphics();
     platform.pressAt(platform.time() + 1'234'567, "k");

@@ -14,27 +14,32 @@
   const notice = document.getElementById("notice");
   const keys = document.getElementById("keys");
 
+  const main = document.querySelector("main");
+
   // The largest 4:3 size that fits above the lines below it: a whole
   // multiple of 640 x 480 device pixels when one fits, so every pixel of the
   // game is the same size, and the largest fit on small screens. Centred,
-  // on whole device pixels.
+  // on whole device pixels, and the page no taller than the window.
   function fit() {
     if (document.fullscreenElement) return;
     const ratio = window.devicePixelRatio || 1;
-    const below = keys.offsetHeight + ended.offsetHeight + notice.offsetHeight + 36;
-    const roomW = Math.max(160, window.innerWidth - 24) * ratio;
-    const roomH = Math.max(120, window.innerHeight - below - 24) * ratio;
+    const page = document.documentElement;
+    // What goes under the screen, with the 12 px gaps around each part.
+    const below = 12 + ended.offsetHeight + 12 + (notice.hidden ? 0 : notice.offsetHeight + 12) +
+                  keys.offsetHeight + 12;
+    const roomW = Math.max(160, page.clientWidth - 24) * ratio;
+    const roomH = Math.max(120, page.clientHeight - below - 12) * ratio;
     const widest = Math.min(roomW, roomH * 4 / 3);
     const whole = Math.floor(widest / 640);
     // Device pixels, a multiple of 4 wide so the height is whole too.
     const w = whole >= 1 ? whole * 640 : Math.floor(widest / 4) * 4;
     const h = w * 3 / 4;
-    const left = Math.max(0, Math.floor((window.innerWidth * ratio - w) / 2));
-    const top = Math.max(12 * ratio, Math.floor((window.innerHeight * ratio - h - below * ratio) / 2));
+    const left = Math.max(0, Math.floor((page.clientWidth * ratio - w) / 2));
+    const top = Math.max(12 * ratio, Math.floor((page.clientHeight * ratio - h - below * ratio) / 2));
     screen.style.width = `${w / ratio}px`;
     screen.style.height = `${h / ratio}px`;
     screen.style.marginLeft = `${left / ratio}px`;
-    screen.style.marginTop = `${Math.round(top) / ratio}px`;
+    main.style.paddingTop = `${top / ratio}px`;
   }
   window.addEventListener("resize", fit);
 
@@ -76,7 +81,7 @@
       // (whose handling may still be going on).
       const endedAt = performance.now();
       window.addEventListener("keydown", (e) => {
-        if (e.key === "Enter" && !e.repeat && e.timeStamp > endedAt) { e.preventDefault(); restart(); }
+        if (e.key === "Enter" && !e.altKey && !e.repeat && e.timeStamp > endedAt) { e.preventDefault(); restart(); }
       });
     },
     onAbort: (what) => {
@@ -85,6 +90,33 @@
     },
   };
 
+  function start() {
+    const program = document.createElement("script");
+    program.src = "vindkampen.js";
+    document.body.appendChild(program);
+  }
+
   fit();
   canvas.focus();
+  // One game per browser at a time: two would each hold their own copy of
+  // the hiscore file, and the last to save would undo the other's hiscore.
+  // The page holds the lock until it goes; a second one waits for it.
+  if (navigator.locks) {
+    const forever = () => new Promise(() => {});
+    navigator.locks.request("vindkampen", { ifAvailable: true }, (lock) => {
+      if (lock) {
+        start();
+        return forever();
+      }
+      status.textContent = "The game is open in another tab or window of this browser; it starts here when that one closes.";
+      navigator.locks.request("vindkampen", () => {
+        status.textContent = "Loading the game…";
+        start();
+        return forever();
+      });
+      return undefined;
+    });
+  } else {
+    start();
+  }
 })();

@@ -27,15 +27,24 @@ constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16;
 
 }  // namespace
 
-// Listens to the keyboard: every keydown is queued for pump(). The page's
-// own keys stay the browser's (reload, developer tools, the system key's
-// chords); F11 and Alt+Enter make the game fill the screen. A key ends the
-// program's sleep at once, so the game answers it without delay.
+// Listens to the keyboard: every keydown is queued for pump(), and the
+// browser does nothing else with it (arrows and Space would scroll the page,
+// Backspace and Tab would leave it). The browser's own keys stay the
+// browser's and never reach the game: reload, zoom, developer tools and the
+// system key's chords. F11 and Alt+Enter make the game fill the screen. A
+// key ends the program's sleep at once, so the game answers it without
+// delay.
 EM_JS(void, vk_js_open, (int queueLimit), {
     const vk = Module.vk = {keys: [], wake: null, ended: false, framePending: false, inFrame: false,
                             drewInFrame: false, stats: {frames: 0, drawMs: 0, convertMs: 0, beeps: 0}};
-    const browserKeeps = (e) => e.key === "F5" || e.key === "F12" || e.metaKey ||
-                                (e.ctrlKey && e.shiftKey && "iIjJcC".includes(e.key) && e.key.length === 1);
+    const zoom = new Set(["-", "=", "+", "0"]);
+    const developerTools = new Set(["i", "j", "c"]);
+    const browserKeeps = (e) => {
+        if (e.key === "F5" || e.key === "F12" || e.metaKey) return true;
+        if (!e.ctrlKey || e.altKey || e.key.length !== 1) return false;
+        const k = e.key.toLowerCase();
+        return k === "r" || zoom.has(k) || (e.shiftKey && developerTools.has(k));
+    };
     vk.onKey = (e) => {
         if (vk.ended) return;
         if ((e.key === "F11" || (e.key === "Enter" && e.altKey)) && !e.repeat && Module.vkToggleFullscreen) {
@@ -43,7 +52,8 @@ EM_JS(void, vk_js_open, (int queueLimit), {
             e.preventDefault();
             return;
         }
-        if (!browserKeeps(e)) e.preventDefault();
+        if (browserKeeps(e)) return;
+        e.preventDefault();
         if (vk.keys.length < queueLimit) {
             const bits = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) |
                          (e.getModifierState && e.getModifierState("AltGraph") ? 16 : 0);
@@ -54,6 +64,15 @@ EM_JS(void, vk_js_open, (int queueLimit), {
         if (vk.wake) queueMicrotask(vk.wake);
     };
     window.addEventListener("keydown", vk.onKey, true);
+    // A canvas whose drawing was lost (the browser took its memory back) is
+    // drawn whole again from the last picture: the program draws only what
+    // changes.
+    Module.canvas.addEventListener("contextrestored", () => {
+        const f = vk.last;
+        if (!f || vk.ended || !vk.context) return;
+        vk.context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, f.rgba, f.width * f.height * 4),
+                                              f.width, f.height), 0, 0);
+    });
     // The program goes on inside an animation frame when it sleeps or wants
     // to draw, so what it draws is on the display at the coming refresh.
     vk.onFrame = () => {
@@ -136,6 +155,7 @@ EM_JS(void, vk_js_draw, (const std::uint8_t* rgba, int width, int height, int x0
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     vk.context.putImageData(new ImageData(pixels, width, height), 0, 0, x0, y0, x1 - x0, y1 - y0);
     vk.drewInFrame = true;
+    vk.last = {rgba, width, height};
     vk.stats.frames++;
     vk.stats.convertMs += convertMs;
     vk.stats.drawMs += performance.now() - started;
@@ -178,10 +198,25 @@ EM_JS(void, vk_js_beep, (), {
 });
 
 // Writes the files in memory to IndexedDB; 0 when done, 1 when it failed.
+// Each ends once, on the first of the file system's answer and a timeout:
+// IndexedDB may fail without an answer (its data cleared meanwhile), and the
+// program must not hang on it.
 EM_JS(int, vk_js_keep_files, (), {
     if (!Module.vkLasting) return 0;
     return Asyncify.handleSleep((wakeUp) => {
-        FS.syncfs(false, (error) => wakeUp(error ? 1 : 0));
+        let over = false;
+        const end = (failed) => {
+            if (over) return;
+            over = true;
+            clearTimeout(timer);
+            wakeUp(failed ? 1 : 0);
+        };
+        const timer = setTimeout(() => end(true), 10000);
+        try {
+            FS.syncfs(false, (error) => end(!!error));
+        } catch (e) {
+            setTimeout(() => end(true), 0);
+        }
     });
 });
 
@@ -202,10 +237,20 @@ EM_JS(int, vk_js_mount, (const char* dir), {
             setTimeout(() => wakeUp(0), 0);
             return;
         }
-        FS.syncfs(true, (error) => {
-            Module.vkLasting = !error;
-            wakeUp(error ? 0 : 1);
-        });
+        let over = false;
+        const end = (kept) => {
+            if (over) return;
+            over = true;
+            clearTimeout(timer);
+            Module.vkLasting = kept;
+            wakeUp(kept ? 1 : 0);
+        };
+        const timer = setTimeout(() => end(false), 10000);
+        try {
+            FS.syncfs(true, (error) => end(!error));
+        } catch (e) {
+            setTimeout(() => end(false), 0);
+        }
     });
 });
 

@@ -43,7 +43,7 @@ const expected = (name) => parsePpm(readFileSync(join(work, "expected", `${name}
 // 400 rows stretched to the same 4:3 area.
 function unscale(shot, width, height) {
   const sx = shot.width / width, sy = shot.height / height;
-  if (Math.abs(sx * 3 / 4 - (sy * height) / 640) > 0.01 && sx < 1) {
+  if (sx < 1 || sy < 1) {
     throw new Error(`the canvas is shown at ${shot.width}x${shot.height}, too small for ${width}x${height}`);
   }
   const rgb = Buffer.alloc(width * height * 3);
@@ -147,6 +147,13 @@ const keepFile = (page, text) => page.evaluate((bytes) => new Promise((done, fai
   };
 }), [...Buffer.from(text, "latin1")]);
 
+// The page fits its window: nothing to scroll the screen away with.
+async function fitsTheWindow(page, when) {
+  const [tall, room, wide, across] = await page.evaluate(() => [document.documentElement.scrollHeight,
+    document.documentElement.clientHeight, document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+  if (tall > room || wide > across) fail(`${when}: the page is ${wide}x${tall} in a window of ${across}x${room}`);
+}
+
 const canvasShot = async (page) => decode(await page.locator("#canvas").screenshot());
 
 // Screenshots until the area shows the expected picture, at most `seconds`.
@@ -188,6 +195,7 @@ try {
   {
     const { context, page } = await openPage(browser, address);
     if (await waitFor(page, "title", expected("title"), whole, [], 20)) note("the title faded in");
+    await fitsTheWindow(page, "at the title");
     await page.keyboard.press("Space");
     if (await waitFor(page, "briefing", expected("briefing"), whole, [], 5)) note("the briefing is shown");
     // A key the line editor has no use for is refused with a beep, and
@@ -212,16 +220,26 @@ try {
     }
     if (await waitFor(page, "gun", gunPicture, gunAt(9), [], 3)) note("the gun stepped to column 9");
 
-    // Space: a shot rises from the gun, in its column, above it.
-    const before = unscale(await canvasShot(page), 640, 480);
+    // Space: the shot (its own glyph and colour, which a bomb falling in the
+    // same column does not have) rises in the gun's column, column 9.
+    const shotCell = expected("shot");
+    const atColumn9 = (row) => ({ ...shotCell, rgb: Buffer.from(shotCell.rgb) });
     await page.keyboard.press("Space");
     let rose = false;
-    for (let i = 0; i < 20 && !rose; i++) {
-      await page.waitForTimeout(50);
-      const shot = unscale(await canvasShot(page), 640, 480);
-      rose = differ(shot, before, { x: 64, y: 32, w: 20, h: 280 }) > 0;
+    for (let i = 0; i < 40 && !rose; i++) {
+      const shown = unscale(await canvasShot(page), 640, 480);
+      for (let row = 2; row <= 18 && !rose; row++) {
+        // The headless shot stands in row 17 of column 10: moved to this cell.
+        const moved = atColumn9(row);
+        for (let y = 0; y < 16; y++) {
+          shotCell.rgb.copy(moved.rgb, (((row - 1) * 16 + y) * 640 + 64) * 3, ((256 + y) * 640 + 72) * 3,
+                            ((256 + y) * 640 + 80) * 3);
+        }
+        rose = differ(shown, moved, cells(9, row, 9, row)) === 0;
+      }
+      if (!rose) await page.waitForTimeout(50);
     }
-    if (rose) note("the shot rose above the gun");
+    if (rose) note("the shot rose in the gun's column");
     else fail("Space sent no shot up from the gun");
     // The panel is still the game's, the armour bar's fill left out.
     if (await waitFor(page, "panel-after", game, panel, [clock, count, fill], 3)) note("the panel is unchanged");
@@ -248,6 +266,20 @@ try {
       note("the next visit shows the kept hiscore of 7");
     }
     if ((await keptFile(page)) !== kept) fail("reading the kept hiscore file changed it");
+
+    // A second tab of the same browser waits for the first to close: two
+    // games at once would each keep their own hiscore file.
+    const second = await context.newPage();
+    await second.goto(address);
+    await second.waitForTimeout(1500);
+    const waiting = await second.evaluate(() => [document.getElementById("status").textContent,
+                                                 typeof Module.vk]);
+    if (waiting[0].includes("another tab") && waiting[1] === "undefined") note("a second tab waits");
+    else fail(`a second tab did not wait for the first: ${JSON.stringify(waiting)}`);
+    await page.close();
+    if (await waitFor(second, "title-second-tab", expected("title"), whole, [], 20)) {
+      note("the second tab started once the first closed");
+    }
     await context.close();
   }
 
@@ -272,6 +304,7 @@ try {
     else fail(`the screen after a refused mission is not the headless one (${diff} pixels differ)`);
     if (!page.logs.some((line) => line.includes("Traitor!"))) fail("\"Traitor!\" is not among the program's last words");
     if (!(await page.locator("#ended").isVisible())) fail("the page offers no way to start again");
+    await fitsTheWindow(page, "after the end, in the second size");
     // Enter starts the program again: the title once more.
     await Promise.all([page.waitForEvent("load", { timeout: 5000 }), page.keyboard.press("Enter")])
       .catch(() => fail("Enter after the end did not start the program again"));

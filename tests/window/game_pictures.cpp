@@ -11,6 +11,9 @@
 //   digits.ppm    "0123456789" in the clock's colour from row 1, column 1,
 //                 for reading the clock off the window
 //   traitor.ppm   the last screen of a second run, the mission refused
+//   shot.ppm      a third run: the play screen with the gun's shot in row
+//                 17 of the gun's first column (10), for telling the shot
+//                 from a bomb
 //
 // The hiscore file is the one the game reads; the time of day that seeds the
 // plane does not matter, the tests look only at the panel.
@@ -204,6 +207,39 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "game_pictures: the refused mission did not end as it should\n");
                 ok = false;
             }
+        }
+    }
+
+    // A third run: Space on the first pass, the picture when the shot has
+    // climbed to row 17.
+    {
+        HeadlessPlatform firing;
+        Console fc(firing);
+        Game fg(fc);
+        fg.hiscorePath = argv[1];
+        int waits = 0;
+        firing.onIdle = [&] {
+            if (waits++ == 0) firing.typeWhenIdle(" ");
+            else firing.typeTextWhenIdle("j\r");
+        };
+        bool fired = false, saved = false;
+        fg.afterPass = [&](Game& game) {
+            if (!fired) {
+                firing.press(" ");
+                fired = true;
+            } else if (!saved && game.s.shotRow == 17) {
+                fc.present();
+                saved = writePpm(dir / "shot.ppm", firing.lastPicture());
+                firing.requestStop(StopRequest::WindowClosed);
+            }
+        };
+        try {
+            runProgram(fg);
+        } catch (const ProgramEnd&) {
+        }
+        if (!saved) {
+            std::fprintf(stderr, "game_pictures: the shot did not reach row 17\n");
+            ok = false;
         }
     }
 

@@ -16,10 +16,11 @@
 
   const main = document.querySelector("main");
 
-  // The largest 4:3 size that fits above the lines below it: a whole
-  // multiple of 640 x 480 device pixels when one fits, so every pixel of the
-  // game is the same size, and the largest fit on small screens. Centred,
-  // on whole device pixels, and the page no taller than the window.
+  // The largest 4:3 size that fits above the lines below it, as the desktop
+  // window scales: from twice 640 x 480 device pixels on a whole multiple,
+  // so every pixel of the game is the same size; below that as large as
+  // fits. Centred, on whole device pixels, and the page no taller than the
+  // window.
   function fit() {
     if (document.fullscreenElement) return;
     const ratio = window.devicePixelRatio || 1;
@@ -32,7 +33,7 @@
     const widest = Math.min(roomW, roomH * 4 / 3);
     const whole = Math.floor(widest / 640);
     // Device pixels, a multiple of 4 wide so the height is whole too.
-    const w = whole >= 1 ? whole * 640 : Math.floor(widest / 4) * 4;
+    const w = whole >= 2 ? whole * 640 : Math.floor(widest / 4) * 4;
     const h = w * 3 / 4;
     const left = Math.max(0, Math.floor((page.clientWidth * ratio - w) / 2));
     const top = Math.max(12 * ratio, Math.floor((page.clientHeight * ratio - h - below * ratio) / 2));

@@ -106,8 +106,9 @@ async function startServer() {
 }
 
 // A page in a context of its own (so nothing is kept from another run). The
-// first size shows the screen at twice 640 x 480; an odd one shows it once,
-// off the centre by half a pixel if the page did not round its place.
+// first size shows the screen at twice 640 x 480; an odd one at a fraction
+// of that, off the centre by half a pixel if the page did not round its
+// place.
 async function openPage(browser, address, viewport = { width: 1400, height: 1150 }) {
   const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
   const page = await context.newPage();

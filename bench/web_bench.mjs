@@ -10,12 +10,13 @@
 // site-bench is played, its site (the page itself) is weighed. Playwright
 // comes from tests/web (npm ci there); Chromium is the one on PATH (or
 // CHROMIUM names it), never a downloaded one. Takes about a minute and a half.
-import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, readFileSync, existsSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
+
+import { launchOptions, startServer } from "../tests/web/browser.mjs";
 
 const top = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const build = process.argv[2];
@@ -40,26 +41,6 @@ try {
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const ratio = (value, target) => (value / target).toFixed(2);
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
-    } catch {}
-  }
-  throw new Error("no chromium on PATH: install Debian's chromium package or set CHROMIUM");
-}
-
-async function startServer(directory) {
-  const server = spawn(process.execPath, [join(top, "scripts/serve-web.mjs"), directory, "0"],
-                       { stdio: ["ignore", "pipe", "inherit"] });
-  const address = await new Promise((done, failed) => {
-    server.stdout.once("data", (line) => done(line.toString().trim()));
-    server.once("exit", () => failed(new Error("the page's server did not start")));
-  });
-  return { server, address };
-}
-
 // The page's files, each as it is sent and gzipped at level 9.
 function pageSize(directory) {
   let raw = 0, gzipped = 0;
@@ -72,11 +53,7 @@ function pageSize(directory) {
 }
 
 const { server, address } = await startServer(benchSite);
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--no-first-run"],
-});
+const browser = await chromium.launch(launchOptions());
 const out = [];
 let failed = false;
 try {

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -98,14 +97,7 @@ int main() {
     };
     provideStartingFile(console);
 
-    vk::ProgramEnd end;
-    try {
-        vk::runProgram(game);
-    } catch (const vk::ProgramEnd& e) {
-        end = e;
-    } catch (const std::exception& e) {
-        end = vk::ProgramEnd{vk::EndKind::ErrorStop, 1, e.what()};
-    }
+    const vk::ProgramEnd end = vk::runToTheEnd(game);
     console.present();
 
     const double startupMs = vk_bench_first_drawn();

@@ -28,6 +28,10 @@ struct Game {
 // The whole program: seed, briefing, then games until one of the ends.
 // Never returns; every end is a ProgramEnd.
 [[noreturn]] void runProgram(Game& g);
+// The program run to its end, and which end it was: what the program's entry
+// does on every host. A failure no end foresaw (a library's exception) ends
+// it as an error stop with its message.
+ProgramEnd runToTheEnd(Game& g);
 // The game start followed by the main loop; never returns.
 [[noreturn]] void playGames(Game& g);
 // The game start: hiscore, play screen, direction, the gun drawn.

@@ -19,15 +19,7 @@ int main(int, char**) {
     }
     vk::Console console(*platform);
     vk::Game game(console);
-    vk::ProgramEnd end;
-    try {
-        vk::runProgram(game);
-    } catch (const vk::ProgramEnd& e) {
-        end = e;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vindkampen: %s\n", e.what());
-        return 1;
-    }
+    const vk::ProgramEnd end = vk::runToTheEnd(game);
     const bool lastWords = end.kind == vk::EndKind::Normal && console.screen().kind() == vk::ScreenKind::Text;
     // The last words stay in the window for a moment, so that a player who
     // started the game from the desktop, with no terminal, reads them too.

@@ -1,6 +1,8 @@
 // The program start, the game start and the main loop. A pass is the unit
 // of all game time: the plane, the bomb and the shot each step after a
 // count of passes.
+#include <exception>
+
 #include "console/keys.h"
 #include "game/game.h"
 #include "screens/screens.h"
@@ -19,6 +21,16 @@ void runProgram(Game& g) {
     g.con.seedRandom();
     briefing(g);
     playGames(g);
+}
+
+ProgramEnd runToTheEnd(Game& g) {
+    try {
+        runProgram(g);
+    } catch (const ProgramEnd& end) {
+        return end;
+    } catch (const std::exception& e) {
+        return ProgramEnd{EndKind::ErrorStop, 1, e.what()};
+    }
 }
 
 void playGames(Game& g) {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -50,14 +49,7 @@ int main() {
     vk::Console console(*platform);
     vk::Game game(console);
     provideStartingFile(console);
-    vk::ProgramEnd end;
-    try {
-        vk::runProgram(game);
-    } catch (const vk::ProgramEnd& e) {
-        end = e;
-    } catch (const std::exception& e) {
-        end = vk::ProgramEnd{vk::EndKind::ErrorStop, 1, e.what()};
-    }
+    const vk::ProgramEnd end = vk::runToTheEnd(game);
     console.present();
     if (end.kind == vk::EndKind::Normal && console.screen().kind() == vk::ScreenKind::Text)
         std::fputs(console.textScreenUtf8().c_str(), stdout);

@@ -11,6 +11,7 @@
 
 #include "console/keys.h"
 #include "platform/sdl/key_map.h"
+#include "support/key_text.h"
 
 namespace vk::sdl {
 namespace {
@@ -18,15 +19,7 @@ namespace {
 using keys::ch;
 using keys::scan;
 
-std::string hex(const std::string& s) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : s) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
+using test::hex;
 
 struct KeyCase {
     const char* name;

@@ -1,24 +1,27 @@
 // The game's page in headless Chromium, driven by Playwright: the title, the
 // briefing, a game with the gun moved and a shot fired, each compared with
-// the same moment of the same program on the headless platform; then, in a
-// fresh page, the mission refused and "Traitor!" on the screen.
+// the same moment of the same program on the headless platform; the hiscore
+// file the browser keeps, read on the next visit; a second tab waiting for
+// the first; in a fresh page of another size, the mission refused and
+// "Traitor!" on the screen, and Enter playing again; an unreadable hiscore
+// file ending in the error stop on the page.
 //
 //   node browser_test.mjs SITE-DIRECTORY PATH/TO/game_pictures
 //
 // Chromium is the one on PATH (or CHROMIUM names it), never a downloaded one.
 import { chromium } from "playwright-core";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
+
+import { launchOptions, startServer } from "./browser.mjs";
 
 const [site, gamePictures] = process.argv.slice(2);
 if (!site || !gamePictures) {
   console.error("usage: node browser_test.mjs SITE-DIRECTORY PATH/TO/game_pictures");
   process.exit(64);
 }
-const top = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const work = mkdtempSync(join(tmpdir(), "vk-browser-"));
 let failures = 0;
 const started = Date.now();
@@ -84,26 +87,6 @@ const fill = { x: 310, y: 144, w: 101, h: 17 };
 const gunAt = (column) => ({ x: 8 * (column - 1), y: 312, w: 20, h: 20 });
 
 // ---- The browser ------------------------------------------------------------
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
-    } catch {}
-  }
-  throw new Error("no chromium on PATH: install Debian's chromium package or set CHROMIUM");
-}
-
-async function startServer() {
-  const server = spawn(process.execPath, [join(top, "scripts/serve-web.mjs"), site, "0"],
-                       { stdio: ["ignore", "pipe", "inherit"] });
-  const address = await new Promise((done, failed) => {
-    server.stdout.once("data", (line) => done(line.toString().trim()));
-    server.once("exit", () => failed(new Error("the page's server did not start")));
-  });
-  return { server, address };
-}
 
 // A page in a context of its own (so nothing is kept from another run). The
 // first size shows the screen at twice 640 x 480; an odd one at a fraction
@@ -176,12 +159,8 @@ async function waitFor(page, name, picture, area, masks, seconds) {
 
 // ---- The run -----------------------------------------------------------------
 
-const { server, address } = await startServer();
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--no-first-run"],
-});
+const { server, address } = await startServer(site);
+const browser = await chromium.launch(launchOptions());
 try {
   writeFileSync(join(work, "vind.hi"), " 0 \r\n\r\n");
   execFileSync("mkdir", ["-p", join(work, "expected")]);

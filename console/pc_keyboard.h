@@ -9,6 +9,14 @@
 
 namespace vk::pc {
 
+// What a key-down gives, on any host.
+enum class KeyAction {
+    None,              // nothing for the game (a modifier alone, a dead key, a chord it has no use for)
+    Key,               // a key text for the game
+    ToggleFullscreen,  // Alt+Enter or F11: the window's or the page's business, not the game's
+    Break,             // Ctrl+Break: stop the program at once
+};
+
 // The keys whose key text does not come from the layout's character.
 enum class Key {
     Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,

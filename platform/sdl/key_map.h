@@ -15,14 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/pc_keyboard.h"
+
 namespace vk::sdl {
 
-enum class KeyAction {
-    None,              // nothing from this key-down (a character may follow as text)
-    Key,               // a key text for the game
-    ToggleFullscreen,  // Alt+Enter or F11: the window's business, not the game's
-    Break,             // Ctrl+Break: stop the program at once
-};
+// None: nothing from this key-down (a character may follow as text).
+using pc::KeyAction;
 
 struct KeyDown {
     KeyAction action = KeyAction::None;

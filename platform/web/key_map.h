@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/pc_keyboard.h"
+
 namespace vk::web {
 
 // One keydown event, as KeyboardEvent reports it.
@@ -24,12 +26,7 @@ struct BrowserKey {
     bool altGraph = false;  // getModifierState("AltGraph"): AltGr held
 };
 
-enum class KeyAction {
-    None,              // nothing for the game: a modifier alone, a dead key, a browser chord
-    Key,               // a key text for the game
-    ToggleFullscreen,  // Alt+Enter or F11: the page's business, not the game's
-    Break,             // Ctrl+Break: stop the program at once
-};
+using pc::KeyAction;
 
 struct KeyResult {
     KeyAction action = KeyAction::None;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/changed_area.h"
 #include "platform/sdl/window_geometry.h"
 
 namespace vk::sdl {
@@ -54,23 +55,12 @@ Rect Scaler::draw(const Picture& p, const std::array<std::uint32_t, 16>& colours
     // The changed part of the picture, in picture pixels.
     int top = 0, bottom = p.height - 1, left = 0, right = p.width - 1;
     if (!whole_) {
-        top = p.height;
-        bottom = -1;
-        left = p.width;
-        right = -1;
-        for (int y = 0; y < p.height; ++y) {
-            const std::uint8_t* a = p.pixels + std::size_t(y) * p.width;
-            const std::uint8_t* b = shown_.data() + std::size_t(y) * p.width;
-            if (std::memcmp(a, b, std::size_t(p.width)) == 0) continue;
-            top = std::min(top, y);
-            bottom = y;
-            int l = 0, r = p.width - 1;
-            while (a[l] == b[l]) ++l;
-            while (a[r] == b[r]) --r;
-            left = std::min(left, l);
-            right = std::max(right, r);
-        }
-        if (bottom < 0) return {};
+        const PixelBox changed = changedArea(p.pixels, shown_.data(), p.width, p.height);
+        if (changed.empty()) return {};
+        top = changed.y0;
+        bottom = changed.y1 - 1;
+        left = changed.x0;
+        right = changed.x1 - 1;
     }
 
     const auto rowPitch = std::size_t(pitch) / sizeof(std::uint32_t);

@@ -4,15 +4,14 @@
 //
 // The browser's side is written here as EM_JS functions. They share a few
 // fields on `Module.vk`: the queue of keydown events, the function that ends
-// a sleep early, and the frame waiting for the next animation frame.
+// a sleep early, and whether the program runs inside an animation frame.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "console/changed_area.h"
 #include "platform/web/canvas.h"
 #include "platform/web/key_map.h"
 
@@ -277,7 +276,7 @@ public:
         const double started = emscripten_get_now();
         const int w = picture.width, h = picture.height;
         const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-        Box changed{0, 0, w, h};
+        PixelBox changed{0, 0, w, h};
         if (w != width_ || h != height_ || picture.palette != palette_) {
             width_ = w;
             height_ = h;
@@ -290,7 +289,7 @@ public:
             shown_.assign(picture.pixels, picture.pixels + n);
             rgba_.resize(n);
         } else {
-            changed = changedBox(picture.pixels);
+            changed = changedArea(picture.pixels, shown_.data(), w, h);
             if (changed.empty()) return;
         }
         for (int y = changed.y0; y < changed.y1; ++y) {
@@ -347,40 +346,6 @@ private:
     void sleepFor(Micros deadline) {
         const Micros left = deadline - now();
         vk_js_sleep(left > 0 ? static_cast<double>(left) / 1000.0 : 0.0);
-    }
-
-    struct Box {
-        int x0, y0, x1, y1;  // the last column and row not included
-        bool empty() const { return x0 >= x1 || y0 >= y1; }
-    };
-
-    // Where the picture differs from the one last converted: the rows are
-    // compared eight pixels at a time (the width is a multiple of eight).
-    Box changedBox(const std::uint8_t* pixels) const {
-        Box box{width_, height_, 0, 0};
-        const auto w = static_cast<std::size_t>(width_);
-        for (int y = 0; y < height_; ++y) {
-            const std::uint8_t* now = pixels + static_cast<std::size_t>(y) * w;
-            const std::uint8_t* was = shown_.data() + static_cast<std::size_t>(y) * w;
-            std::size_t first = w, last = 0;
-            for (std::size_t x = 0; x + 8 <= w; x += 8) {
-                std::uint64_t a, b;
-                std::memcpy(&a, now + x, 8);
-                std::memcpy(&b, was + x, 8);
-                if (a == b) continue;
-                for (std::size_t i = x; i < x + 8; ++i)
-                    if (now[i] != was[i]) {
-                        first = std::min(first, i);
-                        last = i + 1;
-                    }
-            }
-            if (first == w) continue;
-            box.x0 = std::min(box.x0, static_cast<int>(first));
-            box.x1 = std::max(box.x1, static_cast<int>(last));
-            box.y0 = std::min(box.y0, y);
-            box.y1 = y + 1;
-        }
-        return box;
     }
 
     int width_ = 0, height_ = 0;

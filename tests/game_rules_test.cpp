@@ -289,6 +289,60 @@ TEST_F(Rules, KeysTypedDuringAnExplosionAreTakenLater) {
     EXPECT_EQ(g.s.gunCol, 9) << "the next pass takes the key typed during the explosion";
 }
 
+TEST_F(Rules, AGunHitLeavesThePassColourForTheShot) {
+    gameStart(g);
+    g.s.planeCol = 1;
+    // In one pass the bomb steps into row 19 over the gun and the shot
+    // steps up: the shot is drawn after the hit, still in colour 5.
+    g.s.bombRow = 18;
+    g.s.bombCol = 10;
+    g.s.bombTick = 129;
+    g.s.shotRow = 12;
+    g.s.shotCol = 4;
+    g.s.shotTick = 56;
+    ASSERT_TRUE(mainLoopPass(g));
+    ASSERT_EQ(g.s.armour, 80) << "the bomb hit the gun";
+    EXPECT_EQ(at(11, 4), '\x13');
+    EXPECT_EQ(cellColour(con.screen(), 11, 4), 5) << "the shot drawn after a hit in the same pass";
+}
+
+// A gun stepped against the left edge onto a bomb in row 20: the explosion
+// shows at the stepped column, x = 0, before the gun is put back.
+TEST(GunAtTheEdge, TheExplosionOfAnEdgeHitIsAtTheSteppedColumn) {
+    TempDir dir;
+    HeadlessPlatform machine;
+    TraceRecorder recorder(machine);
+    Console con(recorder);
+    Game g(con);
+    g.hiscorePath = dir.path() / "vind.hi";
+    writeFile(g.hiscorePath, " 0 \r\n\r\n");
+    con.openGraphicsScreen();
+    makeSprites(g);
+    gameStart(g);
+    con.present();
+    g.s.planeCol = 16;
+    g.s.planeTick = 0.0f;
+    // The gun went to column 2 while the bomb stood in row 19 and the bomb
+    // stepped on into row 20 beside nothing: no hit so far.
+    stepGun(g, -8);
+    settleGun(g);
+    g.s.bombRow = 20;
+    g.s.bombCol = 2;
+    g.s.bombTick = 0;
+    con.present();
+    const std::size_t from = recorder.lines().size();
+    machine.press(kLeft);
+    ASSERT_TRUE(mainLoopPass(g));
+    ASSERT_EQ(g.s.armour, 80) << "the step onto the bomb is a hit";
+    EXPECT_EQ(g.s.gunCol, 2);
+    std::string firstFrame;
+    for (std::size_t i = from; i < recorder.lines().size() && firstFrame.empty(); ++i)
+        if (recorder.lines()[i].find("pixels x") != std::string::npos) firstFrame = recorder.lines()[i];
+    // The frame's pixels begin at x 0; the removed gun's lie from x 8 on.
+    EXPECT_EQ(firstFrame.rfind("  pixels x 0-", 0), 0u)
+        << "the first explosion frame should begin at x 0, at the stepped column 1; the picture shows " << firstFrame;
+}
+
 // The fades of the title with keys pressed at moments of it: every level
 // is still shown, each for a display frame, in the described order, and a
 // pending key moves the title on as soon as the last fade-in ends.

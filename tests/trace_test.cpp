@@ -163,6 +163,9 @@ Outcome play(const TraceRun& run) {
             recorder.note("game " + std::to_string(game) + " begins");
         }
         ++passInGame;
+        // A program that no longer ends where its script leads is stopped
+        // rather than left to run: its trace then shows where it went astray.
+        if (recorder.pass > 1'000'000) machine.requestStop(StopRequest::WindowClosed);
         waitingSince = -1;
         if (s.planesShot != lastCount) {
             (s.planeTick == 0.0f ? out.stepHits : out.shotHits) += s.planesShot - lastCount;

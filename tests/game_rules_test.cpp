@@ -354,6 +354,8 @@ struct FadeCase {
     bool knownFault = false;
 };
 
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
+
 class Fades : public ::testing::TestWithParam<FadeCase> {};
 
 TEST_P(Fades, EveryLevelIsShownForAFrame) {

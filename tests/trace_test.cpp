@@ -307,8 +307,15 @@ TEST_P(Traces, TheRunShowsWhatItsTraceSays) {
     }
     ASSERT_TRUE(fs::exists(file)) << file << " is missing; scripts/regen-traces writes it";
     const std::string diff = test::firstDifference(readLines(file), out.trace);
-    EXPECT_TRUE(diff.empty()) << "the run \"" << run.name << "\" shows something else than " << file << "\n" << diff
-                              << "(if the change is meant, scripts/regen-traces writes the trace afresh; read its diff)";
+    if (diff.empty()) return;
+    // What the run showed, for a diff of the whole.
+    const fs::path shown = fs::path(VK_TRACE_OUT) / (std::string(run.name) + ".trace");
+    fs::create_directories(shown.parent_path());
+    std::ofstream outFile(shown, std::ios::binary);
+    for (const std::string& l : out.trace) outFile << l << "\n";
+    ADD_FAILURE() << "the run \"" << run.name << "\" shows something else than " << file << "\n"
+                  << diff << "the whole of what it showed: " << shown << "\n"
+                  << "(if the change is meant, scripts/regen-traces writes the trace afresh; read its diff)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Traces, ::testing::ValuesIn(kRuns),

@@ -206,6 +206,7 @@ protected:
     }
     // Takes the events there are, as the window's pump does.
     void pump(Gamepads& pads, Micros now) {
+        pads.update(now);
         SDL_Event e;
         while (SDL_PollEvent(&e)) pads.feed(e, now, keys);
         pads.repeat(now, keys);
@@ -223,25 +224,27 @@ TEST_F(VirtualController, PluggedInWhileRunningWorksAtOnce) {
     ASSERT_GE(index, 0) << SDL_GetError();
     pump(pads, 1000);
     ASSERT_EQ(pads.open(), 1) << "the controller plugged in was not opened";
-    EXPECT_LE(pads.lookBy(1000), 1000 + 4000) << "a sleep would not look at the controller for long";
+    EXPECT_LE(pads.lookBy(1000), 1000 + 16'667) << "a sleep would not look at the controller for a frame";
     SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
     ASSERT_NE(stick, nullptr);
 
     // The buttons by their place in the standard mapping.
+    // The window reads the controllers every 4 ms: the pumps here are 10 ms
+    // apart.
     SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
-    pump(pads, 2000);
+    pump(pads, 10'000);
     SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
     SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_START, 1);
-    pump(pads, 3000);
+    pump(pads, 20'000);
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -30000);
-    pump(pads, 4000);
-    pump(pads, 504'000);  // held half a second: one repeat
+    pump(pads, 30'000);
+    pump(pads, 530'000);  // held half a second: one repeat
     EXPECT_EQ(joined(keys), "Space p Left Left");
 
     // Pulled out while the stick is held: no more keys from it.
     keys.clear();
     SDL_JoystickDetachVirtual(index);
-    pump(pads, 510'000);
+    pump(pads, 540'000);
     EXPECT_EQ(pads.open(), 0);
     pump(pads, 3'000'000);
     EXPECT_EQ(joined(keys), "");
@@ -254,10 +257,10 @@ TEST_F(VirtualController, PluggedInWhileRunningWorksAtOnce) {
     EXPECT_EQ(pads.open(), 1);
     SDL_JoystickSetVirtualButton(SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(again)),
                                  SDL_CONTROLLER_BUTTON_B, 1);
-    pump(pads, 3'002'000);
+    pump(pads, 3'010'000);
     EXPECT_EQ(joined(keys), "Enter");
     SDL_JoystickDetachVirtual(again);
-    pump(pads, 3'003'000);
+    pump(pads, 3'020'000);
 }
 
 }  // namespace

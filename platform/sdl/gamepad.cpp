@@ -8,9 +8,15 @@ namespace vk::sdl {
 
 namespace {
 
-// How long a sleep may last while a controller is plugged in: SDL reads the
-// controllers only when it is asked for events.
-constexpr Micros kLookInterval = 4'000;
+// How often SDL reads the controllers while one is plugged in: each time
+// the window takes its events, but no more often than this.
+constexpr Micros kUpdateInterval = 4'000;
+// How long a sleep may last while one is plugged in: SDL reads the
+// controllers only when it is asked to, so a press waits at most a display
+// frame while the program waits for a key.
+constexpr Micros kLookInterval = 16'000;
+// How often SDL looks for a controller plugged in while none is.
+constexpr Micros kDetectInterval = 100'000;
 
 // The key a button types, or the empty text for one that types nothing.
 std::string buttonKey(Uint8 button) {
@@ -116,8 +122,17 @@ Gamepads::Gamepads() {
     // every pad, the Nintendo ones included, where SDL would otherwise swap
     // A with B and X with Y to follow the letters.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    // SDL would read the controllers at every look for events; update()
+    // does, less often.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     // Controllers already plugged in come as "added" events too.
     started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void Gamepads::update(Micros now) {
+    if (!started_ || now < nextUpdate_) return;
+    SDL_GameControllerUpdate();
+    nextUpdate_ = now + (open_.empty() ? kDetectInterval : kUpdateInterval);
 }
 
 Gamepads::~Gamepads() {
@@ -134,6 +149,7 @@ bool Gamepads::feed(const SDL_Event& event, Micros now, std::vector<std::string>
             if (id < 0 || open_.count(id)) return true;
             if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
                 open_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller))] = controller;
+            nextUpdate_ = 0;  // and read it from the next pump on
             return true;
         }
         case SDL_CONTROLLERDEVICEREMOVED: {

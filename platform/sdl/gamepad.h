@@ -89,17 +89,24 @@ public:
     // Every event passes here first. Controller events become keys and are
     // taken (true); the rest are the window's (false).
     bool feed(const SDL_Event& event, Micros now, std::vector<std::string>& keys);
+    // Before the events of a pump: SDL reads the controllers and looks for
+    // new ones here, not at every pump (the window pumps a thousand times a
+    // second while the game runs): every few milliseconds while one is
+    // plugged in, a few times a second while none is.
+    void update(Micros now);
     // After the events of a pump: the repeats due.
     void repeat(Micros now, std::vector<std::string>& keys) { keys_.repeat(now, keys); }
     // The latest moment a sleep that began at `now` should end to look at
     // the controllers again: they do not wake a sleep on the display the way
-    // keys do, so while one is plugged in a sleep lasts a few milliseconds
-    // at most, and until the next repeat while a direction is held.
+    // keys do, so while one is plugged in a sleep lasts a display frame at
+    // most, and no longer than to the next repeat of a held direction. (While
+    // the game runs it wakes every few milliseconds anyway.)
     Micros lookBy(Micros now) const;
     int open() const { return static_cast<int>(open_.size()); }
 
 private:
     bool started_ = false;
+    Micros nextUpdate_ = 0;
     std::map<SDL_JoystickID, SDL_GameController*> open_;
     GamepadKeys keys_;
 };

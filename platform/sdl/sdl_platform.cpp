@@ -166,6 +166,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
 
 void SdlPlatform::drainEvents() {
     SDL_Event event;
+    gamepads_.update(now());
     while (SDL_PollEvent(&event)) handleEvent(event);
     gamepads_.repeat(now(), pending_.keys);
     for (; pending_.fullscreenToggles > 0; --pending_.fullscreenToggles) toggleFullscreen();

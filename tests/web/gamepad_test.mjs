@@ -174,7 +174,8 @@ try {
   await page.waitForTimeout(1200);
   await set(page, "right", false);
   if (await gunIsAt(page, "gun-20", 20, 2)) note("D-pad right held: the gun went on to column 20");
-  await page.evaluate(() => window.testPad.stick(0.3));
+  // Inside the dead zone, toward the middle where a step would show.
+  await page.evaluate(() => window.testPad.stick(-0.3));
   await page.waitForTimeout(700);
   if (await gunIsAt(page, "gun-dead-zone", 20, 0)) note("the stick inside its dead zone leaves the gun");
   await page.evaluate(() => window.testPad.stick(-1));

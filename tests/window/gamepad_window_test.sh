@@ -78,8 +78,9 @@ sleep 1.2
 pad release right
 gun_at 20 2 && note "D-pad right held: the gun went on to column 20" ||
     fail "holding D-pad right did not take the gun to column 20 ($last_shot)"
-# The stick past its dead zone is a direction too; inside it nothing moves.
-pad stick 9000
+# The stick past its dead zone is a direction too; inside it nothing moves
+# (toward the middle, where a step would show).
+pad stick -9000
 sleep 0.7
 gun_at 20 0 && note "the stick inside its dead zone leaves the gun" ||
     fail "the stick inside its dead zone moved the gun ($last_shot)"
@@ -161,8 +162,11 @@ wait_for again 3 "$whole" "$count_cells" && note "B alone: an empty name, then t
 pad tap y
 sleep 0.15
 pad tap b
+# The new hiscore is the count, 0 unless the shot above hit the plane.
 expect replay replay
-wait_for replay 5 "$panel" "$clock" "$count" && note "Y, B: another game, the panel with the new hiscore"
+hiscore_cells=$(area 40 6 54 6)
+[ "$(head -c 3 "$work/play/vind.hi")" = " 0 " ] && hiscore_cells=$clock
+wait_for replay 5 "$panel" "$clock" "$count" "$hiscore_cells" && note "Y, B: another game, the panel with the new hiscore"
 
 # --- A confirmed quit: Back, Y, B ------------------------------------------
 pad tap back

@@ -2,6 +2,10 @@
 # the icon at the icon themes' sizes, the AppStream data that software
 # centres show, the manual page, and the package's copyright and changelog;
 # and the Debian package of it all (CPack), which scripts/package builds.
+# A desktop of the freedesktop.org kind, that is: not on Windows or macOS.
+if(WIN32 OR APPLE)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(VK_HOMEPAGE "https://vindkampen.example/" CACHE STRING

@@ -15,6 +15,19 @@ game=${1:?usage: gamepad_window_test.sh PATH/TO/gamepad_game PATH/TO/game_pictur
 pictures=${2:?usage: gamepad_window_test.sh PATH/TO/gamepad_game PATH/TO/game_pictures}
 source "$(dirname "$0")/game_window_lib.sh"
 
+# Bombs are the game's: five hits end a run before the test is through,
+# however well the gamepad works. Such a run is played again, twice at most.
+attempt=${VK_GAMEPAD_ATTEMPT:-1}
+again_if_bombed() {
+    grep -q 'failed your mission' "$work/game.out" 2>/dev/null || return 0
+    [ "$attempt" -lt 3 ] || return 0
+    note "bombs ended the game before the test was through: once more"
+    exec 7>&-
+    cleanup
+    trap - EXIT
+    VK_GAMEPAD_ATTEMPT=$((attempt + 1)) exec bash "$0" "$game" "$pictures"
+}
+
 # A hiscore of -1: the count of 0 at the end of the first game beats it.
 printf -- '-1 \r\n\r\n' >"$work/play/vind.hi"
 "$pictures" "$work/play/vind.hi" "$work/expected" || { echo "FAIL: game_pictures failed" >&2; exit 1; }
@@ -29,6 +42,7 @@ exec 7>"$work/pad"
 trap '' PIPE
 pad() {
     echo "$*" >&7 2>/dev/null && return 0
+    again_if_bombed
     fail "the game ended before \"$*\": $(tail -c 300 "$work/game.out") $(tail -c 300 "$work/game.err")"
     exit 1
 }
@@ -184,6 +198,7 @@ grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
 [ -s "$work/game.err" ] && fail "the game wrote to standard error: $(head -c 300 "$work/game.err")"
 
 if [ "$failures" -gt 0 ]; then
+    again_if_bombed
     tail -c 600 "$work/game.out" "$work/game.err" >&2
     echo "gamepad window test: $failures failures" >&2
     exit 1

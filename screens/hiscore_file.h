@@ -11,6 +11,7 @@
 // directory in the file's place.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string_view>

@@ -50,7 +50,22 @@ struct Source {
     std::string outcome;  // the count, or the error stop's message
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(HiscoreMemory, ALoadOfAnyLengthCostsNoMoreThanAnOrdinaryOne) {
+    if (kSanitized)
+        GTEST_SKIP() << "the address sanitizer's own memory (quarantine, shadow, stack frames on the heap) "
+                        "hides what the reader takes; the plain build measures it";
     test::TempDir dir;
     std::vector<Source> sources;
     const auto file = [&](const std::string& name, const std::string& bytes, const std::string& outcome) {

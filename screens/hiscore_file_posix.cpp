@@ -92,7 +92,6 @@ void syncDirectory(const std::filesystem::path& target) {
     if (d.get() >= 0) ::fsync(d.get());
 }
 
-
 // Said by replace when the new file could not be made the same file to
 // everyone as the old one, or could not take its place: the old one is
 // rewritten instead.
@@ -117,11 +116,15 @@ bool replaceable(int fd, const struct stat& old) {
 bool sameAs(int fd, const struct stat& old) {
     struct stat now {};
     if (::fstat(fd, &now) != 0) return false;
+    const mode_t mode = old.st_mode & 07777;
+    // The mode first, while the file is still ours to change; again after
+    // the owner when the change of owner cleared its set-id bits.
+    if (::fchmod(fd, mode) != 0) return false;
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
         return false;
-    // After the owner: a change of owner clears the set-id bits.
-    if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0) return false;
-    return now.st_uid == old.st_uid && now.st_gid == old.st_gid && (now.st_mode & 07777) == (old.st_mode & 07777);
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_mode & 07777) != mode && (::fchmod(fd, mode) != 0 || ::fstat(fd, &now) != 0)) return false;
+    return now.st_uid == old.st_uid && now.st_gid == old.st_gid && (now.st_mode & 07777) == mode;
 }
 
 bool refused(int error) { return error == EACCES || error == EPERM; }
@@ -141,8 +144,12 @@ int replace(const std::filesystem::path& target, std::string_view bytes, const s
     if (!error && !writeAll(fd.get(), bytes)) error = errno;
     if (!error && ::fsync(fd.get()) != 0) error = errno;
     if (fd.close() != 0 && !error) error = errno;
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) {
         error = old && refused(errno) ? kNotReplaceable : errno;  // a sticky directory, say
+        // A file given to another owner may be one we can no longer remove
+        // from such a directory: it is taken back first.
+        [[maybe_unused]] const int ignored = ::lchown(temporary.c_str(), ::geteuid(), ::getegid());
+    }
     if (error) {
         ::unlink(temporary.c_str());
         return error;

@@ -14,7 +14,9 @@
 // else those are skipped.
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -75,7 +77,21 @@ struct Player {
     Group realGroup;
     Group group;
     std::vector<Group> groups;
+    // The superuser without the right to remove or rename another's file
+    // in a sticky directory, but with the right to give a file away.
+    bool withoutFileOwnerRight = false;
 };
+
+// Drops CAP_FOWNER from the process's capabilities.
+bool dropFileOwnerRight() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    data[0].effective &= ~(1u << CAP_FOWNER);
+    data[0].permitted &= ~(1u << CAP_FOWNER);
+    data[0].inheritable &= ~(1u << CAP_FOWNER);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
 
 Player player(Who who, Group group, std::vector<Group> groups = {}) { return {who, who, group, group, groups}; }
 
@@ -86,7 +102,8 @@ bool become(const Player& p, const Ids& ids) {
     for (const Group g : p.groups) groups.push_back(ids.gid(g));
     return ::setgroups(groups.size(), groups.data()) == 0 &&
            ::setresgid(ids.gid(p.realGroup), ids.gid(p.group), ids.gid(p.group)) == 0 &&
-           ::setresuid(ids.uid(p.realUser), ids.uid(p.user), ids.uid(p.user)) == 0;
+           ::setresuid(ids.uid(p.realUser), ids.uid(p.user), ids.uid(p.user)) == 0 &&
+           (!p.withoutFileOwnerRight || dropFileOwnerRight());
 }
 
 // The place of one setting: the directory, the file (or a link to it) and
@@ -211,6 +228,17 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {player(Who::Me, Group::Mine, {Group::Mine, Group::Shared})},
                 "rewritten", Who::Other, Group::Shared, 0664, 1, true},
+        // A new file could be made the same as the old one here, but the
+        // sticky directory does not let it take the other player's file's
+        // place.
+        Setting{"sticky_directory_refuses_the_rename",
+                true,
+                [](const Place& p) {
+                    p.directory(Who::Other, Group::Shared, 01777);
+                    p.oldFile(Who::Me, Group::Mine, 0644);
+                },
+                {Player{Who::Root, Who::Root, Group::Root, Group::Root, {}, true}},
+                "rewritten", Who::Me, Group::Mine, 0644, 1, true},
         // Two players of a group save one after the other; the second may
         // still write the file the first one saved.
         Setting{"group_directory_two_players",

@@ -134,8 +134,8 @@ TEST_P(ProgramSaveFault, EndsInTheErrorStopWithTheSystemsMessage) {
     test::TempDir dir;
     const fs::path file = dir.path() / "vind.hi";
     test::writeFile(file, formatHiscore(-1, "Nobody yet"));
-    const std::string old = test::readFile(file);
     fault.arrange(dir.path(), file);
+    const std::string old = test::readFile(file);
     const std::string outcome = test::inChild([&]() -> std::string {
         if (!fault.conditions()) return "<could not set the conditions>";
         HeadlessPlatform platform;
@@ -190,9 +190,21 @@ const auto kReadOnlyDirectory = [](const fs::path& dir, const fs::path& file) {
                              fs::perms::others_read | fs::perms::others_exec);
 };
 
+// A file the player may write in a directory the player may not: it is
+// rewritten where it stands. Its old bytes are fewer than the new ones, so
+// the disk fills beyond its old end.
+const auto kRewrittenInPlace = [](const fs::path& dir, const fs::path& file) {
+    test::writeFile(file, formatHiscore(-1, ""));
+    fs::permissions(file, fs::perms::all);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, ProgramSaveFault,
     ::testing::Values(ProgramFault{"FullDisk", kNoChange, diskRoomFor(6), "File too large"},
+                      ProgramFault{"FullDiskWhileRewritten", kRewrittenInPlace,
+                                   [] { return test::dropPrivileges() && diskRoomFor(8)(); }, "File too large"},
                       // The superuser may write anywhere: the child becomes
                       // an ordinary user first.
                       ProgramFault{"ReadOnlyFile", kReadOnlyFile, test::dropPrivileges, "Permission denied"},

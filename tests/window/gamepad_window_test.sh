@@ -180,7 +180,9 @@ pad tap b
 expect replay replay
 hiscore_cells=$(area 40 6 54 6)
 [ "$(head -c 3 "$work/play/vind.hi")" = " 0 " ] && hiscore_cells=$clock
-wait_for replay 5 "$panel" "$clock" "$count" "$hiscore_cells" && note "Y, B: another game, the panel with the new hiscore"
+# A bomb may already have hit the gun of the new game on a slow machine: the
+# bar is left out, the texts and the frame are what this step shows.
+wait_for replay 8 "$panel" "$clock" "$count" "$hiscore_cells" "$fill" && note "Y, B: another game, the panel with the new hiscore"
 
 # --- A confirmed quit: Back, Y, B ------------------------------------------
 pad tap back

@@ -34,7 +34,7 @@ constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16;
 // key ends the program's sleep at once, so the game answers it without
 // delay.
 EM_JS(void, vk_js_open, (int queueLimit), {
-    const vk = Module.vk = {keys: [], wake: null, ended: false, framePending: false, inFrame: false,
+    const vk = Module.vk = {keys: [], wake: null, ended: false, reading: "", framePending: false, inFrame: false,
                             drewInFrame: false, stats: {frames: 0, drawMs: 0, convertMs: 0, beeps: 0}};
     const zoom = new Set(["-", "=", "+", "0"]);
     const developerTools = new Set(["i", "j", "c"]);
@@ -44,8 +44,18 @@ EM_JS(void, vk_js_open, (int queueLimit), {
         const k = e.key.toLowerCase();
         return k === "r" || zoom.has(k) || (e.shiftKey && developerTools.has(k));
     };
+    // A key from elsewhere on the page (its touch controls), as a keydown
+    // without modifiers would come.
+    vk.press = (key, code) => {
+        if (vk.ended) return;
+        if (vk.keys.length < queueLimit) vk.keys.push({key: String(key), code: String(code || ""), bits: 0});
+        if (vk.wake) queueMicrotask(vk.wake);
+    };
     vk.onKey = (e) => {
         if (vk.ended) return;
+        // A touch screen's own keyboard types through the page's answer
+        // field (its text arrives as input there, not as keys).
+        if (e.isComposing || e.key === "Unidentified" || e.key === "Process") return;
         if ((e.key === "F11" || (e.key === "Enter" && e.altKey)) && !e.repeat && Module.vkToggleFullscreen) {
             Module.vkToggleFullscreen();
             e.preventDefault();
@@ -253,6 +263,14 @@ EM_JS(int, vk_js_mount, (const char* dir), {
     });
 });
 
+// How the program reads the keyboard: 0 polling (a game runs), 1 waiting
+// for a key, 2 a line typed. The page reads it from Module.vk.reading.
+EM_JS(void, vk_js_reading, (int how), {
+    const vk = Module.vk;
+    vk.reading = ["polling", "key", "line"][how];
+    if (Module.vkReading) Module.vkReading(vk.reading);
+});
+
 EM_JS(void, vk_js_ended, (int status, const char* message), {
     const vk = Module.vk;
     if (vk) {
@@ -339,6 +357,9 @@ public:
     void waitForInput(Micros deadline) override { sleepFor(deadline); }
     void beep() override { vk_js_beep(); }
     int keepFiles() override { return vk_js_keep_files() == 0 ? 0 : EIO; }
+    void readingKeys(KeyReading how) override {
+        vk_js_reading(how == KeyReading::Polling ? 0 : how == KeyReading::Key ? 1 : 2);
+    }
 
 private:
     // Every sleep goes back to the browser, even one already due, so a

@@ -225,8 +225,9 @@
 
   // ---- Failures ----------------------------------------------------------
 
+  // The reason takes the loading text's place on the screen.
   function failed(reason) {
-    status.textContent = "The game could not start.";
+    status.textContent = "";
     failure.textContent = reason;
     failure.hidden = false;
     document.body.dataset.ended = "failed";
@@ -281,6 +282,26 @@
         e.preventDefault();
         restart();
       });
+    },
+    // The program's code, fetched here so that a failure is caught and
+    // told: the fetch refused, the file missing, not WebAssembly.
+    instantiateWasm: (imports, done) => {
+      const compile = async () => {
+        const response = await fetch("vindkampen.wasm", { credentials: "same-origin" });
+        if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText}`);
+        // Compiled while it arrives where the browser can; a server that
+        // sends another type gets the slower way.
+        const copy = response.clone();
+        try {
+          return (await WebAssembly.instantiateStreaming(response, imports)).instance;
+        } catch {
+          return (await WebAssembly.instantiate(await copy.arrayBuffer(), imports)).instance;
+        }
+      };
+      compile().then((instance) => done(instance),
+                     (e) => failed(`The game's program (vindkampen.wasm) could not be loaded: ${e.message || e}. ` +
+                                   "Check the connection and reload the page."));
+      return {};
     },
     onAbort: (what) => {
       failed(`The game stopped with an error: ${what}. Reloading the page may help.`);

@@ -516,8 +516,23 @@ try {
     await page.waitForTimeout(1000);
     const said = await page.evaluate(() => [document.getElementById("failure").textContent,
                                             document.getElementById("status").textContent]);
-    if (said[0].includes("./play-web") && !said[1].includes("Loading")) note("from a file: \"" + said[0] + "\"");
+    if (said[0].includes("./play-web") && !said[1].includes("Loading") && await page.locator("#failure").isVisible()) note("from a file: \"" + said[0] + "\"");
     else fail(`opened as a file the page says ${JSON.stringify(said)}`);
+    await context.close();
+  }
+
+  // --- The program's files do not arrive: the reason under the screen ---
+  {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1150 } });
+    const page = await context.newPage();
+    await page.route("**/vindkampen.wasm", (route) => route.abort("connectionrefused"));
+    await page.goto(address);
+    await page.waitForFunction(() => !document.getElementById("failure").hidden, null, { timeout: 10000 }).catch(() => {});
+    const said = await page.evaluate(() => [document.getElementById("failure").textContent,
+                                            document.getElementById("status").textContent]);
+    if (said[0].includes("could not be loaded") && !said[1].includes("Loading") &&
+        await page.locator("#failure").isVisible()) note(`the program's files refused: "${said[0]}"`);
+    else fail(`with the program's files refused the page says ${JSON.stringify(said)}`);
     await context.close();
   }
 

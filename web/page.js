@@ -265,7 +265,10 @@
     vkToggleFullscreen: toggleFullscreen,
     vkReading: reading,
     // The program has started drawing: the loading text goes.
-    vkFirstFrame: () => { status.textContent = ""; },
+    vkFirstFrame: () => {
+      status.textContent = "";
+      keepForOffline();
+    },
     // The last picture stays on the screen; below it, a way to start again.
     vkEnded: (code, message) => {
       inGame = false;
@@ -307,6 +310,13 @@
       failed(`The game stopped with an error: ${what}. Reloading the page may help.`);
     },
   };
+
+  // After one visit the game starts without the network too (sw.js). Asked
+  // for once the game runs, so that it costs the start nothing.
+  function keepForOffline() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn(`no offline copy: ${e.message || e}`));
+  }
 
   function start() {
     status.textContent = "Loading the game…";

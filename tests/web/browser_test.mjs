@@ -536,6 +536,38 @@ try {
     await context.close();
   }
 
+  // --- Installable, and offline after one visit: the server stopped ---
+  {
+    const own = await startServer(site);
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1150 }, deviceScaleFactor: 1 });
+    const page = await context.newPage();
+    page.on("pageerror", (e) => fail(`the page threw: ${e.message}`));
+    await page.goto(own.address);
+    await waitFor(page, "title-first-visit", expected("title"), whole, [], 20);
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]');
+      const m = await (await fetch(link.href)).json();
+      const icon = await (await fetch(new URL(m.icons[0].src, link.href))).text();
+      return { name: m.name, display: m.display, icon };
+    });
+    if (manifest.name === "VINDKAMPEN" && manifest.display === "standalone" && /^<svg[^]*<rect x=/.test(manifest.icon)) {
+      note("the manifest names the game and its icon");
+    } else fail(`the manifest is ${JSON.stringify(manifest).slice(0, 200)}`);
+    const kept = await page.waitForFunction(async () => {
+      await navigator.serviceWorker.ready;
+      return (await (await caches.open("vindkampen-site")).keys()).length >= 8;
+    }, null, { timeout: 15000, polling: 250 }).then(() => true, () => false);
+    if (!kept) fail("the service worker kept no copy of the site");
+    const stopped = new Promise((done) => own.server.once("exit", done));
+    own.server.kill();
+    await stopped;
+    await page.reload();
+    if (await waitFor(page, "title-offline", expected("title"), whole, [], 20)) {
+      note("with the server stopped the game starts from the kept copy");
+    }
+    await context.close();
+  }
+
   // --- The scale at common sizes: whole multiples, nothing cut off ---
   for (const [width, height, scale] of [[1920, 1080, 2], [1366, 768, 1], [800, 600, 1]]) {
     const { context, page } = await openPage(browser, address, { width, height });

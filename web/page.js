@@ -235,6 +235,33 @@
     fit();
   }
 
+  // ---- What the screen says ----------------------------------------------
+
+  // The program's text (the story, the questions and the answers typed, the
+  // results, the last words) goes to a live region that a screen reader
+  // reads out: the rows that changed, once the screen has settled a moment,
+  // so that an answer is read when the typing stops, not at every key. The
+  // frames of the panel and the boxes are left out.
+  const said = $("said");
+  let spoken = [], shown = [], settle = 0;
+  const clean = (row) => row.replace(/[\u2500-\u259f\u25a0]/g, " ").replace(/\s+/g, " ").trim();
+  function speak() {
+    clearTimeout(settle);
+    const rows = shown.map(clean);
+    const fresh = rows.filter((row, i) => row && row !== spoken[i]);
+    spoken = rows;
+    if (fresh.length === 0) return;
+    const line = document.createElement("p");
+    line.textContent = fresh.join("\n");
+    said.append(line);
+    while (said.childElementCount > 40) said.firstElementChild.remove();
+  }
+  function screenText(text) {
+    shown = text.split("\n");
+    clearTimeout(settle);
+    settle = setTimeout(speak, 300);
+  }
+
   // ---- The program -------------------------------------------------------
 
   // After the end, only a key pressed afresh starts again: not one held
@@ -264,6 +291,7 @@
     },
     vkToggleFullscreen: toggleFullscreen,
     vkReading: reading,
+    vkScreenText: screenText,
     // The program has started drawing: the loading text goes.
     vkFirstFrame: () => {
       status.textContent = "";
@@ -271,6 +299,7 @@
     },
     // The last picture stays on the screen; below it, a way to start again.
     vkEnded: (code, message) => {
+      speak();
       inGame = false;
       reading("");
       document.body.dataset.ended = String(code);

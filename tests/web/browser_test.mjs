@@ -226,8 +226,27 @@ try {
     const { context, page } = await openPage(browser, address);
     if (await waitFor(page, "title", expected("title"), whole, [], 20)) note("the title faded in");
     await fitsTheWindow(page, "at the title");
+    // The screen for those who cannot see it: an image with a name, a ring
+    // where the keyboard's focus is, and the title's text read out.
+    const look = await page.evaluate(() => {
+      const c = document.getElementById("canvas"), s = getComputedStyle(c);
+      return { role: c.getAttribute("role"), label: c.getAttribute("aria-label"), focused: document.activeElement === c,
+               ring: `${s.outlineStyle} ${s.outlineWidth} ${s.outlineColor}` };
+    });
+    if (look.role === "img" && look.label && look.focused && /^solid [2-9]px/.test(look.ring)) {
+      note(`the canvas is an image named "${look.label}", its focus ring ${look.ring}`);
+    } else fail(`the canvas is not an image with a name and a visible focus ring: ${JSON.stringify(look)}`);
     await page.keyboard.press("Space");
     if (await waitFor(page, "briefing", expected("briefing"), whole, [], 5)) note("the briefing is shown");
+    // The story and the question, read out: the texts as the game has them.
+    const story = await page.waitForFunction(() => {
+      const t = document.getElementById("said").textContent;
+      return t.includes("bomber över Sveriges huvudstad Strängnäs.") &&
+             t.includes("Hela Sveriges öde ligger i dina händer, åtar du dig detta uppdrag?") && t;
+    }, null, { timeout: 3000 }).then(() => true, () => false);
+    const live = await page.evaluate(() => document.getElementById("said").getAttribute("aria-live"));
+    if (story && live === "polite") note("the live region reads out the story and the question");
+    else fail(`the polite live region does not hold the story: ${await page.locator("#said").textContent()}`);
     // A key the line editor has no use for is refused with a beep, and
     // leaves the answer alone.
     await page.keyboard.press("F2");
@@ -377,6 +396,9 @@ try {
     if (diff === 0) note("\"Traitor!\" is on the screen");
     else fail(`the screen after a refused mission is not the headless one (${diff} pixels differ)`);
     if (!page.logs.some((line) => line.includes("Traitor!"))) fail("\"Traitor!\" is not among the program's last words");
+    const lastSaid = await page.evaluate(() => document.querySelector("#said p:last-child")?.textContent);
+    if (lastSaid !== "Traitor!") fail(`the live region's last words are ${JSON.stringify(lastSaid)}, not "Traitor!"`);
+    else note("the live region's last words are \"Traitor!\"");
     if (!(await page.locator("#ended").isVisible())) fail("the page offers no way to start again");
     await fitsTheWindow(page, "after the end, in the second size");
     // A fresh Enter starts the program again: the title once more.
@@ -553,16 +575,20 @@ try {
     if (manifest.name === "VINDKAMPEN" && manifest.display === "standalone" && /^<svg[^]*<rect x=/.test(manifest.icon)) {
       note("the manifest names the game and its icon");
     } else fail(`the manifest is ${JSON.stringify(manifest).slice(0, 200)}`);
-    const kept = await page.waitForFunction(async () => {
-      await navigator.serviceWorker.ready;
-      return (await (await caches.open("vindkampen-site")).keys()).length >= 8;
-    }, null, { timeout: 15000, polling: 250 }).then(() => true, () => false);
-    if (!kept) fail("the service worker kept no copy of the site");
+    let kept = 0;
+    for (let i = 0; i < 60 && kept < 8; i++) {
+      kept = await page.evaluate(async () => {
+        if (!navigator.serviceWorker.controller) return 0;
+        return (await (await caches.open("vindkampen-site")).keys()).length;
+      });
+      if (kept < 8) await page.waitForTimeout(250);
+    }
+    if (kept < 8) fail(`the service worker kept ${kept} files of the site, not all 8`);
     const stopped = new Promise((done) => own.server.once("exit", done));
     own.server.kill();
     await stopped;
-    await page.reload();
-    if (await waitFor(page, "title-offline", expected("title"), whole, [], 20)) {
+    const reloaded = await page.reload().then(() => true, (e) => { fail(`with the server stopped: ${e.message.split("\n")[0]}`); });
+    if (reloaded && await waitFor(page, "title-offline", expected("title"), whole, [], 20)) {
       note("with the server stopped the game starts from the kept copy");
     }
     await context.close();

@@ -57,13 +57,14 @@
   // the game is the same size; where none does (or the player asked to
   // fill the window), the largest 4:3 size, 4 device pixels at a time.
   // On a screen of two or more device pixels to a CSS pixel (a phone) an
-  // uneven pixel is too small to see, and once at 640 device pixels the
-  // game would be a third of the screen: there whole multiples start at 2.
+  // uneven device pixel is too small to see, and a whole multiple could
+  // leave the game much smaller than the room: there it is taken only when
+  // it comes close to the largest size.
   function screenSize(roomW, roomH, ratio) {
     const widest = Math.min(roomW * ratio, roomH * ratio * 4 / 3);
     const whole = Math.floor(widest / 640);
-    const fewest = ratio >= 2 ? 2 : 1;
-    const w = whole >= fewest && !fill.checked ? whole * 640 : Math.max(160, Math.floor(widest / 4) * 4);
+    const crisp = whole >= 1 && !fill.checked && (ratio < 2 || whole * 640 >= 0.85 * widest);
+    const w = crisp ? whole * 640 : Math.max(160, Math.floor(widest / 4) * 4);
     return { w, h: w * 3 / 4 };
   }
 

@@ -543,7 +543,18 @@ try {
     await context.close();
   }
 
-  // --- The program's files do not arrive: the reason under the screen ---
+  // --- Scripts off: a line that says so, nothing loading ---
+  {
+    const { context, page } = await openPage(browser, address, undefined, { javaScriptEnabled: false });
+    const said = await page.evaluate(() => document.getElementById("screen").innerText).catch(() => null);
+    const shown = await page.locator("noscript").evaluate((n) => n.textContent).catch(() => "");
+    const visible = await page.locator("noscript .over").isVisible().catch(() => false);
+    if (visible && !(said ?? "").includes("Loading")) note("with scripts off the page says the game needs JavaScript");
+    else fail(`with scripts off the page shows ${JSON.stringify(said)} (${JSON.stringify(shown)})`);
+    await context.close();
+  }
+
+  // --- The program's files do not arrive: the reason on the screen ---
   {
     const context = await browser.newContext({ viewport: { width: 1400, height: 1150 } });
     const page = await context.newPage();

@@ -32,6 +32,7 @@ public:
     void waitForInput(Micros d) override;
     void beep() override { real_.beep(); }
     int keepFiles() override { return real_.keepFiles(); }
+    void readingKeys(KeyReading how) override { real_.readingKeys(how); }
 
     // Left or right: the keys that move the gun.
     static bool isArrow(const std::string& k) { return k.size() == 2 && k[0] == '\0' && (k[1] == 'K' || k[1] == 'M'); }

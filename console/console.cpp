@@ -55,7 +55,15 @@ void Console::pumpInput() {
     if (input.stop != StopRequest::None) throw ProgramEnd{EndKind::Stopped, stopStatus(input.stop), {}};
 }
 
+void Console::reading(KeyReading how) {
+    if (toldReading_ && reading_ == how) return;
+    reading_ = how;
+    toldReading_ = true;
+    platform_.readingKeys(how);
+}
+
 std::string Console::pollKey() {
+    reading(KeyReading::Polling);
     // A key the host already holds is pending: look, however recently the
     // keyboard was last looked at.
     if (keys_.empty()) pumpInput();
@@ -66,6 +74,7 @@ std::string Console::pollKey() {
 }
 
 std::string Console::waitKey() {
+    reading(inLine_ ? KeyReading::Line : KeyReading::Key);
     for (;;) {
         pumpInput();
         if (!keys_.empty()) break;
@@ -78,10 +87,19 @@ std::string Console::waitKey() {
         platform_.waitForInput(now + kIdlePoll);
     }
     resyncAfterWait();
-    return pollKey();
+    std::string k = std::move(keys_.front());
+    keys_.pop_front();
+    return k;
 }
 
 std::string Console::inputLine(std::string_view prompt) {
+    // The program's end unwinds through here: the flag only matters while
+    // the program runs.
+    struct InLine {
+        bool& flag;
+        explicit InLine(bool& f) : flag(f) { flag = true; }
+        ~InLine() { flag = false; }
+    } inLine(inLine_);
     for (;;) {
         screen_.write(prompt);
         LineEditor editor(screen_);

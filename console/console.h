@@ -102,6 +102,8 @@ private:
     // The picture is up to date on the display when a wait begins.
     void presentIfDue(Micros now);
     void resyncAfterWait();
+    // Tells the host how the program reads the keyboard, when that changes.
+    void reading(KeyReading how);
 
     Platform& platform_;
     Screen screen_;
@@ -113,6 +115,9 @@ private:
     Micros lastPump_;
     long spritesOffScreen_ = 0;
     bool inErrorStop_ = false;
+    bool inLine_ = false;
+    KeyReading reading_{};
+    bool toldReading_ = false;
 };
 
 }  // namespace vk

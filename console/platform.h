@@ -29,6 +29,13 @@ constexpr std::uint8_t level8(std::uint8_t v6) {
 
 enum class ScreenKind { Graphics, Text };
 
+// How the program reads the keyboard at the moment: it runs and looks at
+// the keys in passing (Polling), it has nothing to do until a key comes
+// (Key), or the player types a line (Line). A host with other ways of
+// typing than a keyboard, or with reasons of its own to interrupt a
+// running program, wants to know which.
+enum class KeyReading { Polling, Key, Line };
+
 // An indexed picture: every pixel an attribute 0..15 shown through the
 // palette. The graphics screen is 640 x 480; the text screen is rendered as
 // 640 x 400 (80 x 25 cells of 8 x 16) and should fill the same 4:3 area a
@@ -91,6 +98,9 @@ public:
     // host that holds its files in memory, a browser, stores them for good
     // now. Returns 0, or an errno value when they could not be kept.
     virtual int keepFiles() { return 0; }
+    // The program has changed how it reads the keyboard. Told only when it
+    // changes; nothing before the first read.
+    virtual void readingKeys(KeyReading /*how*/) {}
 };
 
 }  // namespace vk

@@ -1,24 +1,52 @@
 // Serves a built page (build/web/site) on 127.0.0.1 for playing and for the
 // browser test: only the files in that directory, with the types a browser
-// needs for WebAssembly. Prints the address once it listens.
+// needs (WebAssembly, the manifest), gzipped for a browser that takes it,
+// and with an ETag so that a browser that has the file already gets a 304
+// instead of the whole file again. Prints the address once it listens.
 //
 //   node scripts/serve-web.mjs DIRECTORY [PORT]     PORT 0 picks a free one
+import { createHash } from "node:crypto";
 import { createServer } from "node:http";
-import { readFile, realpath } from "node:fs/promises";
+import { readFile, realpath, stat } from "node:fs/promises";
 import { join, extname, resolve, sep } from "node:path";
+import { gzipSync } from "node:zlib";
 
 const root = resolve(process.argv[2] ?? "build/web/site");
 const realRoot = await realpath(root);
 const port = Number(process.argv[3] ?? 8437);
+// The kinds of file the page has, and whether they are worth compressing.
 const types = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".css": "text/css; charset=utf-8",
-  ".wasm": "application/wasm",
-  ".png": "image/png",
+  ".html": ["text/html; charset=utf-8", true],
+  ".js": ["text/javascript; charset=utf-8", true],
+  ".css": ["text/css; charset=utf-8", true],
+  ".wasm": ["application/wasm", true],
+  ".webmanifest": ["application/manifest+json", true],
+  ".json": ["application/json", true],
+  ".svg": ["image/svg+xml", true],
+  ".png": ["image/png", false],
 };
 
+// Each file as last read: its bytes, their gzipped form and their tag,
+// read again when the file changes (a new build).
+const files = new Map();
+async function load(file) {
+  const { mtimeMs, size } = await stat(file);
+  const known = files.get(file);
+  if (known && known.mtimeMs === mtimeMs && known.size === size) return known;
+  const body = await readFile(file);
+  const tag = createHash("sha256").update(body).digest("base64url").slice(0, 22);
+  const compress = types[extname(file)][1];
+  const entry = { mtimeMs, size, body, tag, gzipped: compress ? gzipSync(body, { level: 9 }) : null,
+                  modified: new Date(mtimeMs).toUTCString() };
+  files.set(file, entry);
+  return entry;
+}
+
 const server = createServer(async (request, response) => {
+  if (request.method !== "GET" && request.method !== "HEAD") {
+    response.writeHead(405, { Allow: "GET, HEAD" }).end();
+    return;
+  }
   let path;
   try {
     path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
@@ -29,19 +57,41 @@ const server = createServer(async (request, response) => {
   if (path.endsWith("/")) path += "index.html";
   const file = resolve(join(root, path));
   // Nothing outside the page's directory, and only the kinds of file it has.
-  if (!file.startsWith(root + sep) || !(extname(file) in types) || request.method !== "GET") {
+  if (!file.startsWith(root + sep) || !(extname(file) in types)) {
     response.writeHead(404).end();
     return;
   }
+  let entry;
   try {
     // Nor through a link that leads out of it.
     if (!(await realpath(file)).startsWith(realRoot + sep)) throw new Error("outside");
-    const body = await readFile(file);
-    response.writeHead(200, { "Content-Type": types[extname(file)], "Cache-Control": "no-cache" });
-    response.end(body);
+    entry = await load(file);
   } catch {
     response.writeHead(404).end();
+    return;
   }
+  const gzip = entry.gzipped && /\bgzip\b/.test(request.headers["accept-encoding"] ?? "");
+  // The tag names the bytes as sent: the gzipped ones are other bytes.
+  const etag = `"${entry.tag}${gzip ? "-gz" : ""}"`;
+  const headers = {
+    "Content-Type": types[extname(file)][0],
+    // The browser asks each time whether its copy is still the one.
+    "Cache-Control": "no-cache",
+    ETag: etag,
+    "Last-Modified": entry.modified,
+    Vary: "Accept-Encoding",
+  };
+  const match = request.headers["if-none-match"];
+  if (match !== undefined ? match.split(/\s*,\s*/).some((t) => t === etag || t === `W/${etag}` || t === "*")
+                          : request.headers["if-modified-since"] === entry.modified) {
+    response.writeHead(304, headers).end();
+    return;
+  }
+  const body = gzip ? entry.gzipped : entry.body;
+  if (gzip) headers["Content-Encoding"] = "gzip";
+  headers["Content-Length"] = body.length;
+  response.writeHead(200, headers);
+  response.end(request.method === "HEAD" ? undefined : body);
 });
 
 server.listen(port, "127.0.0.1", () => {

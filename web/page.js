@@ -1,46 +1,143 @@
-// The page around the game: it sizes the screen, keeps the keyboard's focus
-// on the game, shows what happened when the program ends, and starts it
-// again. The program itself (vindkampen.js) draws, takes keys and keeps the
-// hiscore file.
+// The page around the game: it places the screen, keeps the keyboard's
+// focus on the game, gives a touch screen its own controls, pauses a game
+// when the tab is hidden, shows what happened when the program ends or
+// could not start, and starts it again. The program itself (vindkampen.js)
+// draws, takes keys and keeps the hiscore file.
 "use strict";
 
 (() => {
-  const screen = document.getElementById("screen");
-  const canvas = document.getElementById("canvas");
-  const status = document.getElementById("status");
-  const ended = document.getElementById("ended");
-  const endedText = document.getElementById("ended-text");
-  const again = document.getElementById("again");
-  const notice = document.getElementById("notice");
-  const keys = document.getElementById("keys");
+  const $ = (id) => document.getElementById(id);
+  const screen = $("screen");
+  const canvas = $("canvas");
+  const status = $("status");
+  const info = $("info");
+  const ended = $("ended");
+  const endedText = $("ended-text");
+  const again = $("again");
+  const failure = $("failure");
+  const notice = $("notice");
+  const fill = $("fill");
+  const touch = $("touch");
+  const move = $("move");
+  const act = $("act");
+  const answer = $("answer");
+  const answerText = $("answer-text");
 
-  const main = document.querySelector("main");
+  // A touch screen gets buttons for the game's keys; a device without one
+  // never sees them.
+  const isTouch = navigator.maxTouchPoints > 0 || window.matchMedia("(any-pointer: coarse)").matches;
+  document.body.classList.toggle("touch", isTouch);
+  touch.hidden = !isTouch;
 
-  // The largest 4:3 size that fits above the lines below it, as the desktop
-  // window scales: from twice 640 x 480 device pixels on a whole multiple,
-  // so every pixel of the game is the same size; below that as large as
-  // fits. Centred, on whole device pixels, and the page no taller than the
-  // window.
+  // "Fill the window" is the player's choice, kept for the next visit.
+  const choices = (() => { try { return window.localStorage; } catch { return null; } })();
+  try { fill.checked = choices?.getItem("vindkampen-fill") === "1"; } catch {}
+  fill.addEventListener("change", () => {
+    try { choices?.setItem("vindkampen-fill", fill.checked ? "1" : "0"); } catch {}
+    fit();
+    canvas.focus();
+  });
+
+  // ---- Placing the screen ------------------------------------------------
+
+  const margin = 8, gap = 8;
+  const sideWidth = 260;      // the keys beside the screen
+  const padWidth = 150;       // a touch screen's buttons beside the screen
+
+  const px = (v) => `${v}px`;
+  const place = (el, left, top, width, height) => {
+    el.style.left = px(left);
+    el.style.top = px(top);
+    if (width !== undefined) el.style.width = px(width);
+    if (height !== undefined) el.style.height = px(height);
+  };
+
+  // The screen's size in device pixels for a room of CSS pixels: the
+  // largest whole multiple of 640 x 480 that fits, so that every pixel of
+  // the game is the same size; where none does (or the player asked to
+  // fill the window), the largest 4:3 size, 4 device pixels at a time.
+  // On a screen of two or more device pixels to a CSS pixel (a phone) an
+  // uneven device pixel is too small to see, and a whole multiple could
+  // leave the game much smaller than the room: there it is taken only when
+  // it comes close to the largest size.
+  function screenSize(roomW, roomH, ratio) {
+    const widest = Math.min(roomW * ratio, roomH * ratio * 4 / 3);
+    const whole = Math.floor(widest / 640);
+    const crisp = whole >= 1 && !fill.checked && (ratio < 2 || whole * 640 >= 0.85 * widest);
+    const w = crisp ? whole * 640 : Math.max(160, Math.floor(widest / 4) * 4);
+    return { w, h: w * 3 / 4 };
+  }
+
+  // Each way of laying out the page gives the screen a room; the one that
+  // gives the largest screen is taken.
   function fit() {
     if (document.fullscreenElement) return;
     const ratio = window.devicePixelRatio || 1;
     const page = document.documentElement;
-    // What goes under the screen, with the 12 px gaps around each part.
-    const below = 12 + ended.offsetHeight + 12 + (notice.hidden ? 0 : notice.offsetHeight + 12) +
-                  keys.offsetHeight + 12;
-    const roomW = Math.max(160, page.clientWidth - 24) * ratio;
-    const roomH = Math.max(120, page.clientHeight - below - 12) * ratio;
-    const widest = Math.min(roomW, roomH * 4 / 3);
-    const whole = Math.floor(widest / 640);
-    // Device pixels, a multiple of 4 wide so the height is whole too.
-    const w = whole >= 2 ? whole * 640 : Math.floor(widest / 4) * 4;
-    const h = w * 3 / 4;
-    const left = Math.max(0, Math.floor((page.clientWidth * ratio - w) / 2));
-    const top = Math.max(12 * ratio, Math.floor((page.clientHeight * ratio - h - below * ratio) / 2));
-    screen.style.width = `${w / ratio}px`;
-    screen.style.height = `${h / ratio}px`;
-    screen.style.marginLeft = `${left / ratio}px`;
-    main.style.paddingTop = `${top / ratio}px`;
+    const W = page.clientWidth, H = page.clientHeight;
+    const layouts = [];
+    if (!isTouch) {
+      layouts.push({ name: "beside", roomW: W - 2 * margin - gap - sideWidth, roomH: H - 2 * margin });
+      info.className = "";
+      info.style.width = px(W - 2 * margin);
+      layouts.push({ name: "below", roomW: W - 2 * margin, roomH: H - 2 * margin - gap - info.offsetHeight });
+    } else if (W > H) {
+      layouts.push({ name: "touch-beside", roomW: W - 2 * margin - 2 * (padWidth + gap), roomH: H - 2 * margin });
+    } else {
+      info.className = "";
+      info.style.width = px(W - 2 * margin);
+      const below = 48 + gap + 150 + gap + info.offsetHeight;
+      layouts.push({ name: "touch-below", roomW: W - 2 * margin, roomH: H - 2 * margin - gap - below });
+    }
+    let best = null;
+    for (const l of layouts) {
+      l.size = screenSize(l.roomW, l.roomH, ratio);
+      if (!best || l.size.w > best.size.w) best = l;
+    }
+    const w = best.size.w / ratio, h = best.size.h / ratio;
+    // Whole device pixels for the screen's corner.
+    const snap = (v) => Math.max(0, Math.floor(v * ratio)) / ratio;
+    document.body.dataset.layout = best.name;
+    screen.style.width = px(w);
+    screen.style.height = px(h);
+    if (best.name === "beside") {
+      info.className = "beside";
+      info.style.width = px(sideWidth);
+      const left = snap((W - (w + gap + sideWidth)) / 2);
+      const top = snap(Math.max(margin, (H - h) / 2));
+      place(screen, left, top);
+      place(info, left + w + gap, top + Math.max(0, (h - info.offsetHeight) / 2));
+    } else if (best.name === "below") {
+      const top = snap(Math.max(margin, (H - h - gap - info.offsetHeight) / 2));
+      place(screen, snap((W - w) / 2), top);
+      place(info, margin, top + h + gap);
+    } else if (best.name === "touch-beside") {
+      const left = snap((W - w) / 2);
+      const top = snap(Math.max(margin, (H - h) / 2));
+      place(screen, left, top);
+      const right = left + w + gap;
+      const padLeft = left - gap - padWidth;
+      // The left thumb moves the gun, the right one fires.
+      place(answer, padLeft, top, padWidth, 96);
+      answer.style.flexDirection = "column";
+      place(move, padLeft, top + h - 110, padWidth, 110);
+      place(act, right, top, padWidth, Math.min(h, 240));
+      info.className = "beside";
+      place(info, right, top + Math.min(h, 240) + gap, padWidth);
+      info.style.width = px(padWidth);
+    } else {
+      const top = snap(margin);
+      place(screen, snap((W - w) / 2), top);
+      let y = top + h + gap;
+      place(answer, margin, y, W - 2 * margin, 48);
+      answer.style.flexDirection = "row";
+      y += 48 + gap;
+      const half = (W - 2 * margin - gap) / 2;
+      place(move, margin, y, half, 150);
+      place(act, margin + half + gap, y, half, 150);
+      y += 150 + gap;
+      place(info, margin, y);
+    }
   }
   window.addEventListener("resize", fit);
 
@@ -51,12 +148,135 @@
   document.addEventListener("fullscreenchange", () => { fit(); canvas.focus(); });
 
   // Keys go to the game wherever the focus is (the program listens on the
-  // window); a click anywhere gives the game the focus back.
+  // window); a click anywhere but on the page's own controls gives the game
+  // the focus back.
   document.addEventListener("mousedown", (e) => {
-    if (e.target !== again) { e.preventDefault(); canvas.focus(); }
+    if (e.target.closest("button, label, input")) return;
+    e.preventDefault();
+    canvas.focus();
   });
 
-  function restart() { window.location.reload(); }
+  // ---- Touch controls ----------------------------------------------------
+
+  const press = (key, code) => { if (window.Module?.vk) Module.vk.press(key, code); };
+  // A held button repeats as a held key does: after half a second, 30 a
+  // second.
+  for (const button of touch.querySelectorAll("button[data-key]")) {
+    const key = button.dataset.key, code = button.dataset.code || key;
+    let delay = 0, repeat = 0;
+    const release = () => {
+      clearTimeout(delay);
+      clearInterval(repeat);
+      button.classList.remove("down");
+    };
+    button.addEventListener("pointerdown", (e) => {
+      e.preventDefault();
+      release();
+      try { button.setPointerCapture(e.pointerId); } catch {}
+      button.classList.add("down");
+      press(key, code);
+      delay = setTimeout(() => { repeat = setInterval(() => press(key, code), 1000 / 30); }, 500);
+    });
+    for (const end of ["pointerup", "pointercancel", "lostpointercapture"]) button.addEventListener(end, release);
+    button.addEventListener("contextmenu", (e) => e.preventDefault());
+  }
+  // A tap on the screen: at a question, the device's keyboard for the
+  // answer; anywhere else a Space (the title's key, fire, the end of the
+  // pause).
+  canvas.addEventListener("pointerdown", (e) => {
+    if (e.pointerType === "mouse") return;
+    e.preventDefault();
+    if (window.Module?.vk?.reading === "line") answerText.focus();
+    else press(" ", "Space");
+  });
+  // The device's keyboard types into the answer field; each character goes
+  // to the program's line editor as a key, and the field stays empty.
+  answerText.addEventListener("input", () => {
+    for (const ch of answerText.value) press(ch, "");
+    answerText.value = "";
+  });
+  answer.addEventListener("submit", (e) => {
+    e.preventDefault();
+    press("Enter", "Enter");
+  });
+  // The field shows while the program waits for a typed line.
+  function reading(how) {
+    const asking = how === "line";
+    answer.classList.toggle("asking", asking && isTouch);
+    if (!asking && document.activeElement === answerText) canvas.focus();
+    if (how === "polling") inGame = true;
+  }
+
+  // ---- A hidden tab, leaving the page ------------------------------------
+
+  // A game in play when the tab is hidden is paused with the game's own
+  // key, as the player would: the browser gives a hidden tab almost no time,
+  // while the game's clock would run on. At a question, the title or the
+  // pause there is nothing to stop.
+  let inGame = false;
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden && window.Module?.vk?.reading === "polling" && !Module.vk.ended) press("p", "KeyP");
+  });
+  // Reloading or closing the page once a game has begun asks first.
+  window.addEventListener("beforeunload", (e) => {
+    if (!inGame) return;
+    e.preventDefault();
+    e.returnValue = "";
+  });
+
+  // ---- Failures ----------------------------------------------------------
+
+  // The reason takes the loading text's place on the screen.
+  function failed(reason) {
+    status.textContent = "";
+    failure.textContent = reason;
+    failure.hidden = false;
+    document.body.dataset.ended = "failed";
+    inGame = false;
+    fit();
+  }
+
+  // ---- What the screen says ----------------------------------------------
+
+  // The program's text (the story, the questions and the answers typed, the
+  // results, the last words) goes to a live region that a screen reader
+  // reads out: the rows that changed, once the screen has settled a moment,
+  // so that an answer is read when the typing stops, not at every key. The
+  // frames of the panel and the boxes are left out.
+  const said = $("said");
+  let spoken = [], shown = [], settle = 0;
+  const clean = (row) => row.replace(/[\u2500-\u259f\u25a0]/g, " ").replace(/\s+/g, " ").trim();
+  function speak() {
+    clearTimeout(settle);
+    const rows = shown.map(clean);
+    const fresh = rows.filter((row, i) => row && row !== spoken[i]);
+    spoken = rows;
+    if (fresh.length === 0) return;
+    const line = document.createElement("p");
+    line.textContent = fresh.join("\n");
+    said.append(line);
+    while (said.childElementCount > 40) said.firstElementChild.remove();
+  }
+  function screenText(text) {
+    shown = text.split("\n");
+    clearTimeout(settle);
+    settle = setTimeout(speak, 300);
+  }
+
+  // ---- The program -------------------------------------------------------
+
+  // After the end, only a key pressed afresh starts again: not one held
+  // when the program ended, nor one typed a moment before that arrives
+  // late.
+  const held = new Set();
+  window.addEventListener("keydown", (e) => held.add(e.code || e.key), true);
+  window.addEventListener("keyup", (e) => held.delete(e.code || e.key), true);
+  window.addEventListener("blur", () => held.clear());
+
+  function restart() {
+    inGame = false;
+    window.location.reload();
+  }
   again.addEventListener("click", restart);
 
   window.Module = {
@@ -71,53 +291,165 @@
       }
     },
     vkToggleFullscreen: toggleFullscreen,
+    vkReading: reading,
+    vkScreenText: screenText,
     // The program has started drawing: the loading text goes.
-    vkFirstFrame: () => { status.textContent = ""; },
+    vkFirstFrame: () => {
+      status.textContent = "";
+      keepForOffline();
+    },
     // The last picture stays on the screen; below it, a way to start again.
     vkEnded: (code, message) => {
+      speak();
+      inGame = false;
+      reading("");
       document.body.dataset.ended = String(code);
       endedText.textContent = message ? `The program stopped: ${message}.` : "The program has ended.";
       ended.classList.remove("waiting");
-      // Only a fresh Enter starts again, not the key that ended the program
-      // (whose handling may still be going on).
       const endedAt = performance.now();
+      const stale = new Set(held);
+      window.addEventListener("keyup", (e) => stale.delete(e.code || e.key));
       window.addEventListener("keydown", (e) => {
-        if (e.key === "Enter" && !e.altKey && !e.repeat && e.timeStamp > endedAt) { e.preventDefault(); restart(); }
+        if (e.key !== "Enter" || e.altKey || e.repeat || stale.has(e.code || e.key)) return;
+        if (e.timeStamp < endedAt + 500) return;
+        e.preventDefault();
+        restart();
       });
     },
+    // The program's code, fetched here so that a failure is caught and
+    // told: the fetch refused, the file missing, not WebAssembly.
+    instantiateWasm: (imports, done) => {
+      const compile = async () => {
+        const response = await fetch("vindkampen.wasm", { credentials: "same-origin" });
+        if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText}`);
+        // Compiled while it arrives where the browser can; a server that
+        // sends another type gets the slower way.
+        const copy = response.clone();
+        try {
+          return (await WebAssembly.instantiateStreaming(response, imports)).instance;
+        } catch {
+          return (await WebAssembly.instantiate(await copy.arrayBuffer(), imports)).instance;
+        }
+      };
+      compile().then((instance) => done(instance),
+                     (e) => failed(`The game's program (vindkampen.wasm) could not be loaded: ${e.message || e}. ` +
+                                   "Check the connection and reload the page."));
+      return {};
+    },
     onAbort: (what) => {
-      status.textContent = `The game stopped with an error: ${what}`;
-      document.body.dataset.ended = "abort";
+      failed(`The game stopped with an error: ${what}. Reloading the page may help.`);
     },
   };
 
+  // After one visit the game starts without the network too (sw.js). Asked
+  // for once the game runs, so that it costs the start nothing.
+  function keepForOffline() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn(`no offline copy: ${e.message || e}`));
+  }
+
   function start() {
+    status.textContent = "Loading the game…";
     const program = document.createElement("script");
     program.src = "vindkampen.js";
+    program.onerror = () => failed("The game's program (vindkampen.js) could not be loaded: " +
+                                   "check the connection and reload the page.");
     document.body.appendChild(program);
+  }
+
+  // ---- One game per browser ------------------------------------------------
+
+  // Two games at once would each hold their own copy of the hiscore file,
+  // and the last to save would undo the other's hiscore. The page holds a
+  // lock until it goes; a second one waits for it.
+  const waitingText = "The game is open in another tab or window of this browser; it starts here when that one closes.";
+  function oneGame() {
+    if (navigator.locks) {
+      const forever = () => new Promise(() => {});
+      navigator.locks.request("vindkampen", { ifAvailable: true }, (lock) => {
+        if (lock) {
+          start();
+          return forever();
+        }
+        status.textContent = waitingText;
+        navigator.locks.request("vindkampen", () => {
+          start();
+          return forever();
+        });
+        return undefined;
+      });
+      return;
+    }
+    // Without locks (a plain-http address other than this machine's), a
+    // lease in localStorage that its holder keeps fresh: a tab that went
+    // without giving it back (a crash) loses it within seconds. A holder
+    // in a hidden tab, whose timers the browser slows, answers on a
+    // BroadcastChannel that it is still there.
+    let store = null;
+    try { store = window.localStorage; store.getItem("vindkampen-lease"); } catch { store = null; }
+    if (!store) { start(); return; }
+    const key = "vindkampen-lease", lease = 4000;
+    const me = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+    const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel("vindkampen") : null;
+    const read = () => { try { return JSON.parse(store.getItem(key)); } catch { return null; } };
+    const renew = () => store.setItem(key, JSON.stringify({ id: me, until: Date.now() + lease }));
+    let holding = false, claiming = false, answered = false, asked = 0;
+    const hold = () => {
+      holding = true;
+      renew();
+      setInterval(renew, 1000);
+      window.addEventListener("pagehide", () => {
+        if (read()?.id === me) store.removeItem(key);
+        channel?.postMessage("free");
+      });
+      start();
+    };
+    const attempt = () => {
+      if (holding || claiming) return;
+      const now = Date.now();
+      const current = read();
+      if (current && current.id !== me && current.until > now) {
+        status.textContent = waitingText;
+        return;
+      }
+      // A lease run out: its holder may only be slowed down. Ask, and give
+      // it a moment to say so.
+      if (current && current.id !== me && channel && now - asked > 2000) {
+        asked = now;
+        answered = false;
+        channel.postMessage("who");
+        claiming = true;
+        setTimeout(() => { claiming = false; if (!answered) claim(); else status.textContent = waitingText; }, 300);
+        return;
+      }
+      claim();
+    };
+    // Two tabs claiming at once: the last to write holds it.
+    const claim = () => {
+      claiming = true;
+      renew();
+      setTimeout(() => {
+        claiming = false;
+        if (read()?.id === me) hold();
+        else attempt();
+      }, 150);
+    };
+    channel?.addEventListener("message", (e) => {
+      if (e.data === "who" && holding) { renew(); channel.postMessage("held"); }
+      if (e.data === "held") answered = true;
+      if (e.data === "free" && !holding) attempt();
+    });
+    window.addEventListener("storage", (e) => { if (e.key === key && !e.newValue && !holding) attempt(); });
+    setInterval(() => { if (!holding) attempt(); }, 1000);
+    attempt();
   }
 
   fit();
   canvas.focus();
-  // One game per browser at a time: two would each hold their own copy of
-  // the hiscore file, and the last to save would undo the other's hiscore.
-  // The page holds the lock until it goes; a second one waits for it.
-  if (navigator.locks) {
-    const forever = () => new Promise(() => {});
-    navigator.locks.request("vindkampen", { ifAvailable: true }, (lock) => {
-      if (lock) {
-        start();
-        return forever();
-      }
-      status.textContent = "The game is open in another tab or window of this browser; it starts here when that one closes.";
-      navigator.locks.request("vindkampen", () => {
-        status.textContent = "Loading the game…";
-        start();
-        return forever();
-      });
-      return undefined;
-    });
+  if (location.protocol === "file:") {
+    failed("This page was opened as a file, and a browser does not let such a page load the game. " +
+           "Open the page through a web server, for example ./play-web, and go to the address it prints.");
   } else {
-    start();
+    oneGame();
   }
 })();

@@ -7,11 +7,17 @@
 // a sleep early, and whether the program runs inside an animation frame.
 #include <emscripten.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/changed_area.h"
+#include "console/cp437.h"
+#include "console/glyphs.h"
 #include "platform/web/canvas.h"
 #include "platform/web/key_map.h"
 
@@ -34,7 +40,7 @@ constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16;
 // key ends the program's sleep at once, so the game answers it without
 // delay.
 EM_JS(void, vk_js_open, (int queueLimit), {
-    const vk = Module.vk = {keys: [], wake: null, ended: false, framePending: false, inFrame: false,
+    const vk = Module.vk = {keys: [], wake: null, ended: false, reading: "", framePending: false, inFrame: false,
                             drewInFrame: false, stats: {frames: 0, drawMs: 0, convertMs: 0, beeps: 0}};
     const zoom = new Set(["-", "=", "+", "0"]);
     const developerTools = new Set(["i", "j", "c"]);
@@ -44,8 +50,18 @@ EM_JS(void, vk_js_open, (int queueLimit), {
         const k = e.key.toLowerCase();
         return k === "r" || zoom.has(k) || (e.shiftKey && developerTools.has(k));
     };
+    // A key from elsewhere on the page (its touch controls), as a keydown
+    // without modifiers would come.
+    vk.press = (key, code) => {
+        if (vk.ended) return;
+        if (vk.keys.length < queueLimit) vk.keys.push({key: String(key), code: String(code || ""), bits: 0});
+        if (vk.wake) queueMicrotask(vk.wake);
+    };
     vk.onKey = (e) => {
         if (vk.ended) return;
+        // A touch screen's own keyboard types through the page's answer
+        // field (its text arrives as input there, not as keys).
+        if (e.isComposing || e.key === "Unidentified" || e.key === "Process") return;
         if ((e.key === "F11" || (e.key === "Enter" && e.altKey)) && !e.repeat && Module.vkToggleFullscreen) {
             Module.vkToggleFullscreen();
             e.preventDefault();
@@ -253,6 +269,19 @@ EM_JS(int, vk_js_mount, (const char* dir), {
     });
 });
 
+// How the program reads the keyboard: 0 polling (a game runs), 1 waiting
+// for a key, 2 a line typed. The page reads it from Module.vk.reading.
+EM_JS(void, vk_js_reading, (int how), {
+    const vk = Module.vk;
+    vk.reading = ["polling", "key", "line"][how];
+    if (Module.vkReading) Module.vkReading(vk.reading);
+});
+
+// What the screen says, row by row as UTF-8, for the page to read out.
+EM_JS(void, vk_js_screen_text, (const char* text), {
+    if (Module.vkScreenText) Module.vkScreenText(UTF8ToString(text));
+});
+
 EM_JS(void, vk_js_ended, (int status, const char* message), {
     const vk = Module.vk;
     if (vk) {
@@ -265,6 +294,61 @@ EM_JS(void, vk_js_ended, (int status, const char* message), {
 namespace vk::web {
 
 namespace {
+
+// The text on a picture, read back from its pixels: each 8 x 16 cell whose
+// lit pixels have one colour and form a glyph of the character set is that
+// character; anything else (a sprite, a blank cell) a blank. The page reads
+// it out to a screen reader: the console tells the host no text, only
+// pictures.
+class ScreenText {
+public:
+    ScreenText() {
+        // Where glyphs look alike (0, 32 and 255 are all blank), the
+        // printable one wins.
+        for (int c = 32; c < 127; ++c) glyphs_.emplace(key(kGlyphs[c]), static_cast<std::uint8_t>(c));
+        for (int c = 0; c < 256; ++c) glyphs_.emplace(key(kGlyphs[c]), static_cast<std::uint8_t>(c));
+    }
+
+    std::string read(const Picture& picture) const {
+        std::string text;
+        for (int top = 0; top + 16 <= picture.height; top += 16) {
+            std::string row;
+            for (int left = 0; left + 8 <= picture.width; left += 8) row.push_back(cell(picture, left, top));
+            while (!row.empty() && row.back() == ' ') row.pop_back();
+            text += utf8FromCp437(row);
+            text.push_back('\n');
+        }
+        return text;
+    }
+
+private:
+    // The 16 rows of a cell as one number (FNV-1a); a match is checked
+    // against the glyph itself.
+    static std::uint64_t key(const std::uint8_t* rows) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (int i = 0; i < 16; ++i) h = (h ^ rows[i]) * 1099511628211ull;
+        return h;
+    }
+
+    char cell(const Picture& p, int left, int top) const {
+        std::uint8_t rows[16] = {};
+        std::uint8_t colour = 0;
+        for (int y = 0; y < 16; ++y) {
+            const std::uint8_t* line = p.pixels + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(p.width) + left;
+            for (int x = 0; x < 8; ++x) {
+                if (line[x] == 0) continue;
+                if (colour != 0 && line[x] != colour) return ' ';
+                colour = line[x];
+                rows[y] = static_cast<std::uint8_t>(rows[y] | (0x80 >> x));
+            }
+        }
+        const auto found = glyphs_.find(key(rows));
+        if (found == glyphs_.end() || found->second == 0 || std::memcmp(kGlyphs[found->second], rows, 16) != 0) return ' ';
+        return static_cast<char>(found->second);
+    }
+
+    std::unordered_map<std::uint64_t, std::uint8_t> glyphs_;
+};
 
 class CanvasPlatform final : public Platform {
 public:
@@ -302,6 +386,16 @@ public:
         }
         vk_js_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, changed.x0, changed.y0, changed.x1,
                    changed.y1, emscripten_get_now() - started);
+        // While a game runs its clock changes every second: what the screen
+        // says is read out only while the program waits for the player, and
+        // on the text screen (the last words of a lost game).
+        if (reading_ != KeyReading::Polling || picture.kind == ScreenKind::Text) {
+            const std::string text = screenText_.read(picture);
+            if (text != said_) {
+                said_ = text;
+                vk_js_screen_text(said_.c_str());
+            }
+        }
     }
 
     // The game's pictures are drawn in the browser's animation frames, at
@@ -339,6 +433,10 @@ public:
     void waitForInput(Micros deadline) override { sleepFor(deadline); }
     void beep() override { vk_js_beep(); }
     int keepFiles() override { return vk_js_keep_files() == 0 ? 0 : EIO; }
+    void readingKeys(KeyReading how) override {
+        reading_ = how;
+        vk_js_reading(how == KeyReading::Polling ? 0 : how == KeyReading::Key ? 1 : 2);
+    }
 
 private:
     // Every sleep goes back to the browser, even one already due, so a
@@ -348,6 +446,9 @@ private:
         vk_js_sleep(left > 0 ? static_cast<double>(left) / 1000.0 : 0.0);
     }
 
+    KeyReading reading_ = KeyReading::Key;
+    ScreenText screenText_;
+    std::string said_;
     int width_ = 0, height_ = 0;
     Palette palette_{};
     std::uint32_t colours_[16] = {};

@@ -1,3 +1,5 @@
+// Code page 437 through the C library's iconv: the desktop's back-end
+// (glibc). The browser build uses cp437_table.cpp instead.
 #include "console/cp437.h"
 
 #include <iconv.h>

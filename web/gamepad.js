@@ -47,6 +47,11 @@
   const send = (key, code, repeat) => {
     window.dispatchEvent(new KeyboardEvent("keydown", { key, code, repeat, bubbles: true, cancelable: true }));
   };
+  // A button let go is a key let go, as the keyboard tells it: the page
+  // counts a key held from before the program's end as no fresh press.
+  const lift = (key, code) => {
+    window.dispatchEvent(new KeyboardEvent("keyup", { key, code, bubbles: true, cancelable: true }));
+  };
   const pressed = (pad, i) => {
     const b = pad.buttons[i];
     return Boolean(b && (typeof b === "object" ? b.pressed : b === 1));
@@ -64,6 +69,7 @@
     kButtons.forEach(([i, key, code], n) => {
       const down = pressed(pad, i);
       if (down && !state.buttons[n]) send(key, code, false);
+      if (!down && state.buttons[n]) lift(key, code);
       state.buttons[n] = down;
     });
 
@@ -78,6 +84,8 @@
     let direction = 0;
     if (left && !state.left) direction = -1;
     if (right && !state.right) direction = 1;
+    if (!left && state.left) lift(kArrows[-1], kArrows[-1]);
+    if (!right && state.right) lift(kArrows[1], kArrows[1]);
     state.left = left;
     state.right = right;
     if (direction) {

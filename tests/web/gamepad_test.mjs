@@ -252,7 +252,9 @@ try {
     const shown = await canvasPicture(again);
     if (differ(shown, expected("traitor"), { x: 0, y: 0, w: 640, h: 400 }) === 0) note("X, B: \"Traitor!\"");
     else fail("X, B at the mission question did not refuse it");
-    await again.waitForTimeout(200);
+    // The page takes no key in the first half second after the end, so a
+    // press already on its way cannot start the program again unseen.
+    await again.waitForTimeout(700);
     await Promise.all([again.waitForEvent("load", { timeout: 5000 }), set(again, "b", true)])
       .then(() => note("B after the end: the program starts again"))
       .catch(() => fail("B after the end did not start the program again"));

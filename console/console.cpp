@@ -158,11 +158,14 @@ void Console::sleepThrough(Micros until) {
 void Console::showOneHostFrame() {
     // The picture is drawn in the first animation frame the host wants that
     // is not the one the last frame's picture went into; each fade level
-    // then stands for one refresh of the display. A host that gives no
-    // frames (a hidden page) is not waited for beyond a few.
+    // then stands for one refresh of a 60 Hz display. On a faster display
+    // the frames that come too soon after it are let go by, so that a fade
+    // does not race: a level stands 12.5 to 16.7 ms at any refresh rate. A
+    // host that gives no frames (a hidden page) is not waited for beyond a
+    // few.
     const Micros start = platform_.now();
     for (Micros now = start;; now = platform_.now()) {
-        const bool newFrame = now - lastHostFrame_ >= kFrameInterval / 2;
+        const bool newFrame = now - lastHostFrame_ >= kFrameInterval * 3 / 4;
         if ((newFrame && platform_.frameWanted()) || now - start >= kMaxLagPacedFrames) {
             present();
             lastHostFrame_ = now;

@@ -342,26 +342,37 @@ TEST_F(ConsoleTest, EachFrameOfWorkShowsItsPictureForOneWholeFrameWhateverTheKey
 }
 
 // A host with a display of its own refresh, as a browser: its sleeps end at
-// the refresh, and it wants one picture at each.
-TEST(ConsolePacedFrames, EachFrameOfWorkGoesIntoAnAnimationFrameOfItsOwn) {
-    constexpr Micros kRefresh = 16'000;  // a little off the console's frame
+// the refresh, and it wants one picture at each. A fade level stands one
+// refresh at 60 Hz, and as many refreshes on a faster display as make
+// about as long.
+struct Refresh {
+    const char* name;
+    Micros interval;
+    Micros perStep;  // refreshes each level stands
+};
+
+class ConsolePacedFrames : public ::testing::TestWithParam<Refresh> {};
+
+TEST_P(ConsolePacedFrames, EachFrameOfWorkGoesIntoAnAnimationFrameOfItsOwn) {
     class Display : public HeadlessPlatform {
     public:
+        explicit Display(Micros refresh) : refresh_(refresh) {}
         bool pacesFrames() const override { return true; }
-        bool frameWanted() override { return time() % kRefresh == 0 && drawnAt_ != time(); }
+        bool frameWanted() override { return time() % refresh_ == 0 && drawnAt_ != time(); }
         void present(const Picture& p) override {
             drawnAt_ = time();
-            refreshes.push_back(time() / kRefresh);
+            refreshes.push_back(time() / refresh_);
             HeadlessPlatform::present(p);
         }
         void sleepUntil(Micros deadline) override {
-            HeadlessPlatform::sleepUntil(std::min(deadline, (time() / kRefresh + 1) * kRefresh));
+            HeadlessPlatform::sleepUntil(std::min(deadline, (time() / refresh_ + 1) * refresh_));
         }
         std::vector<Micros> refreshes;
 
     private:
+        Micros refresh_;
         Micros drawnAt_ = -1;
-    } display;
+    } display(GetParam().interval);
     Console console(display);
     console.openGraphicsScreen();
     for (Micros t = 5'500; t < 1'000'000; t += 3'000) display.pressAt(t, "k");
@@ -372,9 +383,17 @@ TEST(ConsolePacedFrames, EachFrameOfWorkGoesIntoAnAnimationFrameOfItsOwn) {
         console.spend(Work::PaletteStep);
     }
     ASSERT_EQ(display.refreshes.size(), 29u);
+    const Micros k = GetParam().perStep;
     for (std::size_t i = 1; i < display.refreshes.size(); ++i)
-        EXPECT_EQ(display.refreshes[i] - display.refreshes[i - 1], i == 10 ? 2 : 1) << "step " << i;
+        EXPECT_EQ(display.refreshes[i] - display.refreshes[i - 1], i == 10 ? 2 * k : k)
+            << "level " << i + (i >= 10 ? 1 : 0) << " stood the wrong number of refreshes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, ConsolePacedFrames,
+                         ::testing::Values(Refresh{"At60Hz", 16'667, 1}, Refresh{"At62Hz", 16'000, 1},
+                                           Refresh{"At75Hz", 13'333, 1}, Refresh{"At120Hz", 8'333, 2},
+                                           Refresh{"At144Hz", 6'944, 2}),
+                         test::ByName());
 
 // A browser draws at its own refresh: the console presents a change when
 // the display waits for a picture, at once, and never while it does not.
@@ -425,7 +444,7 @@ TEST_F(ConsoleTest, AHostThatPacesItsFramesGetsAChangeWhenItWantsOne) {
 
 // A browser at 30 frames a second (energy saving) wakes the console only
 // every 33 ms: the game must still run its 2000 passes a second.
-TEST(ConsolePacedFrames, ASlowDisplayDoesNotSlowTheGame) {
+TEST(ConsolePacedHost, ASlowDisplayDoesNotSlowTheGame) {
     class SlowDisplay : public HeadlessPlatform {
     public:
         bool pacesFrames() const override { return true; }

@@ -280,6 +280,7 @@ TEST(SpriteFrames, EachImageStandsAloneOnTheScreenForOneFrameBeforeTheTitle) {
                 if (std::find(im.attributes.begin(), im.attributes.end(), a) == im.attributes.end())
                     otherAttribute = true;
             }
+        ASSERT_GE(right, 0) << "the screen was blank: the image being made was never on it";
         EXPECT_EQ(left, im.x1 + im.firstColumn);
         EXPECT_EQ(right, im.x1 + im.lastColumn);
         EXPECT_EQ(top, im.y1 + im.firstRow);

@@ -121,14 +121,14 @@ void Console::keepPace(bool aKeyEndsTheSleep) {
     Micros now = platform_.now();
     if (now - lastPump_ >= kPumpInterval) pumpInput();
     presentIfWanted();
-    while (virtualNow_ - now >= kSleepChunk) {
+    // A key already taken in is not slept on: the next pass reads it now.
+    while (virtualNow_ - now >= kSleepChunk && !(aKeyEndsTheSleep && !keys_.empty())) {
         // A host that paces its frames ends the sleep itself when it wants
         // one.
         platform_.sleepUntil(virtualNow_);
         pumpInput();
         now = platform_.now();
         presentIfWanted();
-        if (virtualNow_ - now < kSleepChunk || (aKeyEndsTheSleep && !keys_.empty())) break;
     }
 }
 

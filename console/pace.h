@@ -48,9 +48,11 @@ constexpr Micros costOf(Work w) {
 }
 
 // How far virtual time may run ahead of real time before the console sleeps
-// (so it wakes 250 times a second, not once per pass). A key ends a pass's
-// sleep early, so this adds nothing to the time the game takes to answer it.
-constexpr Micros kSleepChunk = 4'000;
+// (so it wakes 125 times a second, not once per pass: each wake costs more
+// than the 16 passes it runs). A key ends a pass's sleep early, so this adds
+// nothing to the time the game takes to answer it; a moving thing's steps
+// are shown at most 8 ms off their even rhythm.
+constexpr Micros kSleepChunk = 8'000;
 // How far it may fall behind before it gives up catching up: after a stall
 // (a dragged window, a suspended laptop) the game goes on instead of racing.
 constexpr Micros kMaxLag = 20'000;

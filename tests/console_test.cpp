@@ -326,11 +326,11 @@ TEST_F(ConsoleTest, AKeysEffectIsShownTheMomentThePassThatReadItEnds) {
 TEST_F(ConsoleTest, AKeyTakenInWhileThePassesRunAheadIsNotSleptOn) {
     console.spend(Work::Pass, 10);
     // The key is there when the console next looks at the keyboard, a
-    // millisecond on, with the passes 4 ms ahead of real time.
+    // millisecond on, with the passes a whole sleep ahead of real time.
     platform.press("x");
     platform.advance(1'000);
     const Micros looked = platform.time();
-    console.spend(Work::Pass, 10);
+    console.spend(Work::Pass, int((kSleepChunk + 1'000) / kPassCost) + 1);
     EXPECT_EQ(platform.time(), looked) << "the console slept with the key in its queue";
     EXPECT_EQ(console.pollKey(), "x");
 }

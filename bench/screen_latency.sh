@@ -10,7 +10,9 @@ set -euo pipefail
 build=$(cd "${1:?usage: screen_latency.sh BUILD_DIR [TRIALS]}" && pwd)
 trials=${2:-120}
 probe="$build/bench/key_to_screen"
-game="$build/vindkampen"
+# The game with the window benchmark's watch on it, which keeps the player's
+# armour whole: five bomb hits would end the real game halfway.
+game="$build/bench/sdl_game_bench"
 [ -x "$probe" ] || { echo "screen latency: $probe is not built (it needs libx11-dev and libxtst-dev)"; exit 0; }
 work=$(mktemp -d)
 pids=()

@@ -363,6 +363,8 @@ struct Refresh {
     Micros perStep;  // refreshes each level stands
 };
 
+void PrintTo(const Refresh& r, std::ostream* os) { *os << r.name; }
+
 class ConsolePacedFrames : public ::testing::TestWithParam<Refresh> {};
 
 TEST_P(ConsolePacedFrames, EachFrameOfWorkGoesIntoAnAnimationFrameOfItsOwn) {

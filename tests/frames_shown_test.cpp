@@ -211,6 +211,8 @@ struct HeldKey {
     Micros interval;  // between repeats
 };
 
+void PrintTo(const HeldKey& k, std::ostream* os) { *os << k.name; }
+
 class TitleWithAHeldKey : public ::testing::TestWithParam<HeldKey> {};
 
 TEST_P(TitleWithAHeldKey, ShowsEveryLevelInOrderForOneFrameEach) {

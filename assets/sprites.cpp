@@ -1,5 +1,6 @@
 // The program carries no image files: each sprite is drawn on the blank
-// graphics screen in its colours, captured, and the screen cleared again.
+// graphics screen in its colours, shown there for one display frame,
+// captured, and the screen cleared again.
 #include <span>
 #include <string_view>
 
@@ -43,6 +44,9 @@ SpriteImage drawAndCapture(Console& con, std::span<const char* const> grid, std:
         con.setColour(colour);
         drawRuns(con, grid, colour, x1, y1);
     }
+    // The image stands alone on the blank screen for a moment before it is
+    // taken away.
+    con.spend(Work::SpriteShown);
     SpriteImage image = con.captureSprite(x1, y1, x2, y2);
     con.clearScreen();
     return image;

@@ -99,6 +99,15 @@ void printLatency(const std::string& what, const std::vector<double>& ms, int he
                 heldByExplosions, frame, percentile(ms, 1.0) / frame);
 }
 
+void printLatency(const std::string& what, const std::vector<double>& ms, int heldByExplosions, double medianTargetMs,
+                  double worstTargetMs) {
+    const double median = percentile(ms, 0.5), worst = percentile(ms, 1.0);
+    std::printf("%s: median %.2f ms (target at most %.0f ms: ratio %.2f), 95th percentile %.2f ms, worst %.2f ms "
+                "(target at most %.0f ms: ratio %.2f) over %zu keys, %d more held by explosions\n",
+                what.c_str(), median, medianTargetMs, median / medianTargetMs, percentile(ms, 0.95), worst,
+                worstTargetMs, worst / worstTargetMs, ms.size(), heldByExplosions);
+}
+
 std::vector<double> inMs(const std::vector<Micros>& v) {
     std::vector<double> ms;
     ms.reserve(v.size());

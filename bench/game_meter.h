@@ -105,6 +105,11 @@ double percentile(std::vector<double> v, double p);
 // against the target of one display frame and one pass.
 void printLatency(const std::string& what, const std::vector<double>& latenciesMs, int heldByExplosions);
 
+// The latency line against targets of its own for the median and the
+// worst: a host that presents as soon as the pass ends.
+void printLatency(const std::string& what, const std::vector<double>& latenciesMs, int heldByExplosions,
+                  double medianTargetMs, double worstTargetMs);
+
 // Micros as milliseconds.
 std::vector<double> inMs(const std::vector<Micros>& v);
 

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     std::printf("peak resident memory: %.1f MB (target at most 40 MB: ratio %.2f)\n", double(usage.ru_maxrss) / 1024.0,
                 double(usage.ru_maxrss) / 1024.0 / 40.0);
     watch.printGame();
+    // The window presents a change as soon as the pass that made it ends.
     bench::printLatency("input latency, arrow key to the frame showing it", bench::inMs(meter.latencies),
-                        meter.keysHeldByExplosions);
+                        meter.keysHeldByExplosions, 2.0, 6.0);
     return 0;
 }

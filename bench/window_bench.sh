@@ -66,7 +66,7 @@ xdotool type --delay 50 Bench; key Return; sleep 0.5
 key n; key Return
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
 
-report "while playing" "$playing" 5
+report "while playing" "$playing" 3
 report "at the pause" "$paused" 1
 report "at a question" "$question" 1
 report "at the title's final wait" "$title" 1

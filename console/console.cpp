@@ -28,7 +28,6 @@ Console::Console(Platform& platform)
     : platform_(platform),
       clock_(platform.timeOfDay(), platform.now()),
       virtualNow_(platform.now()),
-      nextFrame_(virtualNow_),
       lastPump_(virtualNow_) {}
 
 void Console::enterTextMode() {
@@ -79,12 +78,8 @@ std::string Console::waitKey() {
         pumpInput();
         if (!keys_.empty()) break;
         // Whatever the program shows while it waits is on the display at once.
-        const Micros now = platform_.now();
-        if (screen_.changed()) {
-            present();
-            nextFrame_ = now + kFrameInterval;
-        }
-        platform_.waitForInput(now + kIdlePoll);
+        present();
+        platform_.waitForInput(platform_.now() + kIdlePoll);
     }
     resyncAfterWait();
     std::string k = std::move(keys_.front());
@@ -117,44 +112,91 @@ std::string Console::inputLine(std::string_view prompt) {
 }
 
 void Console::spend(Work work, int count) {
-    // After a stall, go on from a little behind real time instead of racing
-    // through the backlog; the work spent now still takes its time.
-    const Micros now = platform_.now();
-    const Micros maxLag = platform_.pacesFrames() ? kMaxLagPacedFrames : kMaxLag;
-    if (now - virtualNow_ > maxLag) virtualNow_ = now - maxLag;
+    if (isFrame(work)) {
+        for (int i = 0; i < count; ++i) showOneFrame();
+        return;
+    }
+    catchUpAtMost();
     virtualNow_ += costOf(work) * count;
+    // What the work before changed is on its way to the display now, before
+    // any time passes: a pass that moved the gun is shown as it ends, at
+    // most once a pass, and a pass that changed nothing costs nothing.
+    if (!platform_.pacesFrames()) present();
     // A pass may run early when a key comes, so the game answers it at once;
     // an explosion frame or a title hold always takes its full time.
     keepPace(work == Work::Pass);
 }
 
+void Console::catchUpAtMost() {
+    // After a stall, go on from a little behind real time instead of racing
+    // through the backlog; the work spent now still takes its time.
+    const Micros now = platform_.now();
+    const Micros maxLag = platform_.pacesFrames() ? kMaxLagPacedFrames : kMaxLag;
+    if (now - virtualNow_ > maxLag) virtualNow_ = now - maxLag;
+}
+
 void Console::keepPace(bool aKeyEndsTheSleep) {
     Micros now = platform_.now();
     if (now - lastPump_ >= kPumpInterval) pumpInput();
-    presentIfDue(now);
-    while (virtualNow_ - now >= kSleepChunk) {
+    presentIfWanted();
+    // A key already taken in is not slept on: the next pass reads it now.
+    while (virtualNow_ - now >= kSleepChunk && !(aKeyEndsTheSleep && !keys_.empty())) {
         // A host that paces its frames ends the sleep itself when it wants
-        // one; otherwise wake for the console's next frame.
-        platform_.sleepUntil(platform_.pacesFrames() ? virtualNow_
-                                                     : std::min(virtualNow_, std::max(nextFrame_, now + 1)));
+        // one.
+        platform_.sleepUntil(virtualNow_);
         pumpInput();
         now = platform_.now();
-        presentIfDue(now);
-        if (virtualNow_ - now < kSleepChunk || (aKeyEndsTheSleep && !keys_.empty())) break;
+        presentIfWanted();
     }
 }
 
-void Console::presentIfDue(Micros now) {
+void Console::showOneFrame() {
     if (platform_.pacesFrames()) {
-        if (screen_.changed() && platform_.frameWanted()) present();
+        showOneHostFrame();
         return;
     }
-    if (now < nextFrame_) return;
+    // Work before it that is still owed its time (the title hold) takes it
+    // first. Then the picture goes to the display and stays there one whole
+    // frame: keys that come meanwhile wait in the queue and never end the
+    // frame early, or the next fade level would replace this one unseen.
+    // Nor is a frame cut short to catch up after a stall or a late wake.
+    sleepThrough(virtualNow_);
     present();
-    // Keep the frame rhythm; after a long gap (a wait, a stall) start a new
-    // one, so two frames never follow each other at once.
-    nextFrame_ += kFrameInterval;
-    if (nextFrame_ <= now) nextFrame_ = now + kFrameInterval;
+    virtualNow_ = std::max(virtualNow_, platform_.now()) + kFrameInterval;
+    sleepThrough(virtualNow_);
+}
+
+void Console::sleepThrough(Micros until) {
+    for (Micros now = platform_.now(); now < until; now = platform_.now()) {
+        platform_.sleepUntil(until);
+        pumpInput();
+    }
+}
+
+void Console::showOneHostFrame() {
+    // The picture is drawn in the first animation frame the host wants that
+    // is not the one the last frame's picture went into; each fade level
+    // then stands for one refresh of a 60 Hz display. On a faster display
+    // the frames that come too soon after it are let go by, so that a fade
+    // does not race: a level stands 12.5 to 16.7 ms at any refresh rate. A
+    // host that gives no frames (a hidden page) is not waited for beyond a
+    // few.
+    const Micros start = platform_.now();
+    for (Micros now = start;; now = platform_.now()) {
+        const bool newFrame = now - lastHostFrame_ >= kFrameInterval * 3 / 4;
+        if ((newFrame && platform_.frameWanted()) || now - start >= kMaxLagPacedFrames) {
+            present();
+            lastHostFrame_ = now;
+            break;
+        }
+        platform_.sleepUntil(now + kFrameInterval);
+        pumpInput();
+    }
+    virtualNow_ = std::max(virtualNow_, platform_.now());
+}
+
+void Console::presentIfWanted() {
+    if (platform_.pacesFrames() && screen_.changed() && platform_.frameWanted()) present();
 }
 
 void Console::resyncAfterWait() { virtualNow_ = std::max(virtualNow_, platform_.now()); }

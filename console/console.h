@@ -70,7 +70,11 @@ public:
     int randomCell() { return random_.cell(); }
 
     // Time passes: the reference duration of some counted work. The console
-    // sleeps while it is ahead of real time and presents due frames.
+    // sleeps while it is ahead of real time. A changed picture goes to the
+    // display as soon as the work that changed it is done (the pass that
+    // moved the gun), or, on a host that paces its frames, when the host
+    // wants a frame. Work that is one display frame (a fade level, a sprite
+    // image being made) shows the picture for exactly one frame.
     void spend(Work work, int count = 1);
 
     // The error stop: the message on whatever screen is showing, "Hit any
@@ -98,9 +102,16 @@ public:
 
 private:
     void pumpInput();
+    void catchUpAtMost();
     void keepPace(bool aKeyEndsTheSleep);
-    // The picture is up to date on the display when a wait begins.
-    void presentIfDue(Micros now);
+    // A host that paces its frames takes a changed picture when it wants one.
+    void presentIfWanted();
+    // One display frame of the picture as it stands: a fade level, a sprite
+    // image being made.
+    void showOneFrame();
+    void showOneHostFrame();
+    // Sleep until then, whatever keys come; they wait in the queue.
+    void sleepThrough(Micros until);
     void resyncAfterWait();
     // Tells the host how the program reads the keyboard, when that changes.
     void reading(KeyReading how);
@@ -111,7 +122,8 @@ private:
     Random random_;
     std::deque<std::string> keys_;
     Micros virtualNow_;
-    Micros nextFrame_;
+    // When the last one-frame picture went to a host that paces its frames.
+    Micros lastHostFrame_ = -kFrameInterval;
     Micros lastPump_;
     long spritesOffScreen_ = 0;
     bool inErrorStop_ = false;

@@ -71,14 +71,14 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Show a picture. The console calls it only when the picture changed and
-    // a display frame is due, and never keeps the pointer beyond the call.
+    // Show a picture. The console calls it only when the picture changed,
+    // and never keeps the pointer beyond the call.
     virtual void present(const Picture& picture) = 0;
     // A host that draws at the display's own refresh (a browser's animation
     // frames) paces the frames itself: the console then presents a changed
     // picture only when frameWanted() says the display waits for one, and
     // the host ends the console's sleep when that time comes. Other hosts
-    // leave the rhythm to the console: a frame every kFrameInterval.
+    // get a changed picture as soon as the pass that changed it ends.
     virtual bool pacesFrames() const { return false; }
     virtual bool frameWanted() { return true; }
     // Append the keys that arrived since the last call, oldest first.

@@ -80,8 +80,12 @@ std::vector<int> fadeLevels(const std::vector<RecordingPlatform::Shown>& shown) 
     return levels;
 }
 
+// The title begins when the four sprite images have stood one display frame
+// each.
+constexpr Micros kSpriteFrames = 4 * kFrameInterval;
+
 TEST_F(Briefing, TitleFadesTheThreeTextsThroughAttributeTwo) {
-    const Micros start = platform.time();
+    const Micros start = platform.time() + kSpriteFrames;
     ASSERT_FALSE(play("j"));
     ASSERT_TRUE(titleSeen);
     EXPECT_EQ(titleRow, "   VINDKAMPEN   ");
@@ -158,7 +162,7 @@ TEST_P(MissionRefused, EndsWithTraitor) {
 INSTANTIATE_TEST_SUITE_P(Answers, MissionRefused, ::testing::Values("N", "n", "  n"));
 
 TEST_F(Briefing, AKeyDuringTheFadesEndsTheTitleAsSoonAsTheyAreDone) {
-    const Micros start = platform.time();
+    const Micros start = platform.time() + kSpriteFrames;
     platform.pressAt(start + 1'000'000, "k");  // during the first fade-in
     ASSERT_FALSE(play("j"));
     EXPECT_FALSE(titleSeen) << "the title never waits: the key was there";

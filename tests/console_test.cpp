@@ -272,29 +272,142 @@ TEST_F(ConsoleTest, SpentWorkAdvancesTimeByItsReferenceCost) {
     EXPECT_LE(std::abs(platform.time() - start - 1'000'000), kSleepChunk);
 }
 
-TEST_F(ConsoleTest, FramesOnlyWhenThePictureChangedAndAtMostOncePerFrame) {
+TEST_F(ConsoleTest, AChangedPictureIsShownAsThePassThatChangedItEnds) {
     graphics();
     console.spend(Work::Pass, 100);
-    const std::size_t shown = platform.presents.size();
+    std::size_t shown = platform.presents.size();
     ASSERT_GE(shown, 1u);
     // A second of passes that change nothing shows nothing new.
     for (int i = 0; i < 2000; ++i) console.spend(Work::Pass);
     EXPECT_EQ(platform.presents.size(), shown);
-    // A second in which every pass changes the picture: about 60 frames.
+    // A second in which every pass changes the picture: every change is on
+    // the display as its pass ends, before the next pass takes any time.
+    int late = 0;
     for (int i = 0; i < 2000; ++i) {
         console.locate(5, 1 + i % 80);
         console.printInline(std::string(1, char('a' + i % 26)));
+        // Twice in one pass: still one frame.
+        console.locate(6, 1 + i % 80);
+        console.printInline(std::string(1, char('A' + i % 26)));
+        const Micros passEnds = platform.time();
         console.spend(Work::Pass);
+        ++shown;
+        if (platform.presents.size() != shown || platform.presents.back() != passEnds) ++late;
+        shown = platform.presents.size();
     }
-    const std::size_t frames = platform.presents.size() - shown;
-    EXPECT_GE(frames, 55u);
-    EXPECT_LE(frames, 61u);
-    for (std::size_t i = 1; i < platform.presents.size(); ++i)
-        EXPECT_GE(platform.presents[i] - platform.presents[i - 1], kFrameInterval) << i;
-    // What was drawn last is on the display once a frame is due.
-    console.spend(Work::Pass, 100);
+    EXPECT_EQ(late, 0) << "of 2000 passes, each changing the picture, were not shown as they ended, or more than once";
     EXPECT_EQ(readRow(platform.lastPixels(), 5), readRow(console.screen(), 5));
+    EXPECT_EQ(readRow(platform.lastPixels(), 6), readRow(console.screen(), 6));
 }
+
+TEST_F(ConsoleTest, AKeysEffectIsShownTheMomentThePassThatReadItEnds) {
+    graphics();
+    console.spend(Work::Pass, 10);
+    // Keys at odd moments, in the middle of the console's sleeps.
+    for (const Micros offset : {1'234, 2'001, 3'999, 7'500, 10'250}) {
+        SCOPED_TRACE(offset);
+        const Micros at = platform.time() + offset;
+        platform.pressAt(at, "x");
+        std::string key;
+        while (key.empty()) {
+            console.spend(Work::Pass);
+            key = console.pollKey();
+        }
+        EXPECT_EQ(platform.time(), at) << "the key ends the sleep";
+        console.locate(3, 1);
+        console.printInline(std::to_string(offset));
+        console.spend(Work::Pass);  // the pass that read the key has ended
+        ASSERT_FALSE(platform.presents.empty());
+        EXPECT_EQ(platform.presents.back(), at) << "its effect waited for a frame slot";
+        EXPECT_EQ(trimmed(readRow(platform.lastPixels(), 3)), std::to_string(offset));
+    }
+}
+
+TEST_F(ConsoleTest, AKeyTakenInWhileThePassesRunAheadIsNotSleptOn) {
+    console.spend(Work::Pass, 10);
+    // The key is there when the console next looks at the keyboard, a
+    // millisecond on, with the passes a whole sleep ahead of real time.
+    platform.press("x");
+    platform.advance(1'000);
+    const Micros looked = platform.time();
+    console.spend(Work::Pass, int((kSleepChunk + 1'000) / kPassCost) + 1);
+    EXPECT_EQ(platform.time(), looked) << "the console slept with the key in its queue";
+    EXPECT_EQ(console.pollKey(), "x");
+}
+
+TEST_F(ConsoleTest, EachFrameOfWorkShowsItsPictureForOneWholeFrameWhateverTheKeys) {
+    graphics();
+    // Keys at every millisecond: none of them cuts a frame short.
+    for (Micros t = 1; t < 1'000'000; t += 1'000) platform.pressAt(platform.time() + t, "k");
+    console.spend(Work::Pass, 7);  // some time still owed, as after a pass
+    const Micros owed = platform.time() + 7 * kPassCost;
+    const std::size_t before = platform.presents.size();
+    for (int level = 1; level <= 40; ++level) {
+        console.setPalette(2, level);
+        console.spend(level % 2 ? Work::PaletteStep : Work::SpriteShown);
+    }
+    ASSERT_EQ(platform.presents.size(), before + 40);
+    EXPECT_GE(platform.presents[before], owed) << "the time owed to the work before was cut short";
+    for (std::size_t i = before + 1; i < platform.presents.size(); ++i)
+        EXPECT_EQ(platform.presents[i] - platform.presents[i - 1], kFrameInterval) << "frame " << i - before;
+    EXPECT_EQ(platform.time() - platform.presents.back(), kFrameInterval) << "the last frame";
+}
+
+// A host with a display of its own refresh, as a browser: its sleeps end at
+// the refresh, and it wants one picture at each. A fade level stands one
+// refresh at 60 Hz, and as many refreshes on a faster display as make
+// about as long.
+struct Refresh {
+    const char* name;
+    Micros interval;
+    Micros perStep;  // refreshes each level stands
+};
+
+void PrintTo(const Refresh& r, std::ostream* os) { *os << r.name; }
+
+class ConsolePacedFrames : public ::testing::TestWithParam<Refresh> {};
+
+TEST_P(ConsolePacedFrames, EachFrameOfWorkGoesIntoAnAnimationFrameOfItsOwn) {
+    class Display : public HeadlessPlatform {
+    public:
+        explicit Display(Micros refresh) : refresh_(refresh) {}
+        bool pacesFrames() const override { return true; }
+        bool frameWanted() override { return time() % refresh_ == 0 && drawnAt_ != time(); }
+        void present(const Picture& p) override {
+            drawnAt_ = time();
+            refreshes.push_back(time() / refresh_);
+            HeadlessPlatform::present(p);
+        }
+        void sleepUntil(Micros deadline) override {
+            HeadlessPlatform::sleepUntil(std::min(deadline, (time() / refresh_ + 1) * refresh_));
+        }
+        std::vector<Micros> refreshes;
+
+    private:
+        Micros refresh_;
+        Micros drawnAt_ = -1;
+    } display(GetParam().interval);
+    Console console(display);
+    console.openGraphicsScreen();
+    for (Micros t = 5'500; t < 1'000'000; t += 3'000) display.pressAt(t, "k");
+    for (int level = 1; level <= 30; ++level) {
+        // Level 10 is set twice: that step changes nothing, and still takes
+        // its frame.
+        console.setPalette(2, level == 11 ? 10 : level);
+        console.spend(Work::PaletteStep);
+    }
+    ASSERT_EQ(display.refreshes.size(), 29u);
+    const Micros k = GetParam().perStep;
+    for (std::size_t i = 1; i < display.refreshes.size(); ++i)
+        EXPECT_EQ(display.refreshes[i] - display.refreshes[i - 1], i == 10 ? 2 * k : k)
+            << "level " << i + (i >= 10 ? 1 : 0) << " stood the wrong number of refreshes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ConsolePacedFrames,
+                         ::testing::Values(Refresh{"At60Hz", 16'667, 1}, Refresh{"At62Hz", 16'000, 1},
+                                           Refresh{"At75Hz", 13'333, 1}, Refresh{"At120Hz", 8'333, 2},
+                                           Refresh{"At144Hz", 6'944, 2}),
+                         test::ByName());
 
 // A browser draws at its own refresh: the console presents a change when
 // the display waits for a picture, at once, and never while it does not.
@@ -345,7 +458,7 @@ TEST_F(ConsoleTest, AHostThatPacesItsFramesGetsAChangeWhenItWantsOne) {
 
 // A browser at 30 frames a second (energy saving) wakes the console only
 // every 33 ms: the game must still run its 2000 passes a second.
-TEST(ConsolePacedFrames, ASlowDisplayDoesNotSlowTheGame) {
+TEST(ConsolePacedHost, ASlowDisplayDoesNotSlowTheGame) {
     class SlowDisplay : public HeadlessPlatform {
     public:
         bool pacesFrames() const override { return true; }
@@ -362,21 +475,6 @@ TEST(ConsolePacedFrames, ASlowDisplayDoesNotSlowTheGame) {
         ++passes;
     }
     EXPECT_NEAR(passes, 4000, 100);
-}
-
-TEST_F(ConsoleTest, AfterAWaitFramesKeepTheirDistance) {
-    graphics();
-    platform.pressAt(platform.time() + 1'234'567, "k");
-    EXPECT_EQ(console.waitKey(), "k");
-    const std::size_t before = platform.presents.size();
-    for (int i = 0; i < 200; ++i) {
-        console.locate(2, 1 + i % 80);
-        console.printInline("*");
-        console.spend(Work::Pass);
-    }
-    ASSERT_GT(platform.presents.size(), before + 1);
-    for (std::size_t i = before + 1; i < platform.presents.size(); ++i)
-        EXPECT_GE(platform.presents[i] - platform.presents[i - 1], kFrameInterval) << i;
 }
 
 TEST_F(ConsoleTest, AStallIsNotRacedThrough) {

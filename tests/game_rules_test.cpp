@@ -349,9 +349,6 @@ TEST(GunAtTheEdge, TheExplosionOfAnEdgeHitIsAtTheSteppedColumn) {
 struct FadeCase {
     const char* name;
     std::vector<Micros> keys;
-    // Today a key in the last 4 ms of a palette step ends the step early,
-    // and the next step's level replaces it before it is shown.
-    bool knownFault = false;
 };
 
 void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
@@ -404,10 +401,6 @@ TEST_P(Fades, EveryLevelIsShownForAFrame) {
             problem = "the title waits " + std::to_string(textAt - changes.back()) +
                       " ms after its last level with a key pending";
     }
-    if (!problem.empty() && c.knownFault)
-        GTEST_SKIP() << "known fault of the fade timing (a key in the last 4 ms of a palette step ends the step "
-                        "early): "
-                     << problem;
     EXPECT_TRUE(problem.empty()) << problem;
 }
 
@@ -420,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FadeCase{"in_the_hold", {64 * kStep + 40'000}},
                       FadeCase{"two_in_the_second_text", {200 * kStep + 5'000, 230 * kStep + 9'000}},
                       FadeCase{"last_fade_in", {300 * kStep + 8'000}},
-                      FadeCase{"last_4_ms_of_a_step", {21 * kStep - 2'000}, true}),
+                      FadeCase{"last_4_ms_of_a_step", {21 * kStep - 2'000}}),
     [](const ::testing::TestParamInfo<FadeCase>& p) { return std::string(p.param.name); });
 
 // The line editor's corners.

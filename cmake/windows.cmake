@@ -27,3 +27,9 @@ target_sources(vindkampen PRIVATE "${VK_RC}")
 # the debugging symbols out of the shipped file.
 set_target_properties(vindkampen PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(vindkampen PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+
+# The Windows side's own tests, run under Wine.
+option(VK_WINDOWS_TESTS "Build the Windows side's unit tests (GoogleTest from source)" OFF)
+if(VK_WINDOWS_TESTS)
+  add_subdirectory(tests/windows)
+endif()

@@ -217,7 +217,7 @@ Saved save(const std::filesystem::path& link, std::string_view bytes) {
     // The file may be written but not replaced (the folder's permissions
     // forbid deleting it, or a program holds it open without letting it be
     // deleted): rewrite it where it stands.
-    if (exists && why == ERROR_ACCESS_DENIED) return rewrite(target, bytes);
+    if (exists && (why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION)) return rewrite(target, bytes);
     return {errnoOf(why)};
 }
 

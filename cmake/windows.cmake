@@ -17,9 +17,10 @@ if(NOT EXISTS "${VK_WINDOWS_ICON}")
   message(FATAL_ERROR "VK_WINDOWS_ICON must name the .ico drawn by the windows_icon tool: use scripts/build-windows")
 endif()
 enable_language(RC)
+set(VK_WINDOWS_MANIFEST "${CMAKE_CURRENT_SOURCE_DIR}/tools/vindkampen.manifest")
 set(VK_RC "${CMAKE_CURRENT_BINARY_DIR}/generated/vindkampen.rc")
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/tools/vindkampen.rc.in" "${VK_RC}" @ONLY)
-set_property(SOURCE "${VK_RC}" APPEND PROPERTY OBJECT_DEPENDS "${VK_WINDOWS_ICON}")
+set_property(SOURCE "${VK_RC}" APPEND PROPERTY OBJECT_DEPENDS "${VK_WINDOWS_ICON}" "${VK_WINDOWS_MANIFEST}")
 target_sources(vindkampen PRIVATE "${VK_RC}")
 
 # A GUI program: started from Explorer it opens no console window. The C and

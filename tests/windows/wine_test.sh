@@ -76,6 +76,32 @@ if [ -n "$unit_tests" ]; then
     fi
 fi
 
+# --- The icon: the gun as the play screen shows it -------------------------
+# The .ico built into the program (beside it in the build), read by
+# ImageMagick: its 16 x 16 image holds the gun's visible 12 x 12 pixels of
+# the headless play screen (column 10, y = 312) inside a transparent margin,
+# black there transparent too; its 256 x 256 image is the same pixels
+# sixteen times larger.
+prepare_pictures
+icon="$(dirname "$game")/vindkampen.ico"
+if [ ! -f "$icon" ]; then
+    fail "no icon beside the program ($icon)"
+else
+    sizes=$(identify -format '%wx%h ' "$icon" 2>/dev/null)
+    [ "$sizes" = "16x16 32x32 48x48 64x64 256x256 " ] || fail "the icon's sizes are $sizes"
+    convert "$work/expected/game.ppm" -crop 12x12+72+312 +repage "$work/gun-screen.png"
+    convert "$icon[0]" -background black -flatten -crop 12x12+2+2 +repage "$work/gun-icon.png"
+    diff=$(compare -metric AE "$work/gun-icon.png" "$work/gun-screen.png" null: 2>&1)
+    [ "$diff" = 0 ] || fail "$diff pixels of the icon's gun differ from the gun on the play screen"
+    opaque=$(convert "$icon[0]" -alpha extract -format '%[fx:mean*256]' info:)
+    lit=$(convert "$work/gun-screen.png" -fill white +opaque black -format '%[fx:mean*144]' info:)
+    [ "${opaque%.*}" = "${lit%.*}" ] || fail "the icon has $opaque opaque pixels, the gun $lit coloured ones"
+    convert "$icon[4]" -background black -flatten -sample 16x16 "$work/icon-256-down.png"
+    convert "$icon[0]" -background black -flatten "$work/icon-16.png"
+    diff=$(compare -metric AE "$work/icon-256-down.png" "$work/icon-16.png" null: 2>&1)
+    [ "$diff" = 0 ] && note "the icon is the gun of the play screen" || fail "the icon's 256 x 256 image is not its 16 x 16 one enlarged ($diff pixels)"
+fi
+
 # The game in its directory, its window found by the pid Wine gives it.
 start_game() {
     (cd "$work/play" && exec wine "$game" >"$work/game.out" 2>"$work/game.err") &
@@ -111,7 +137,6 @@ geometry() {
 }
 
 # --- 1. Title, briefing, a game, a confirmed quit ---------------------------
-prepare_pictures
 start_game
 note "window at $X,$Y"
 whole="${WIDTH}x${HEIGHT}+0+0"

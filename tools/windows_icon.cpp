@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
     for (const std::string& image : images) ico += image;
 
     std::FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(ico.data(), 1, ico.size(), f) != ico.size() || std::fclose(f) != 0) {
+    bool written = f && std::fwrite(ico.data(), 1, ico.size(), f) == ico.size();
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
         std::fprintf(stderr, "windows_icon: cannot write %s\n", argv[1]);
         return 1;
     }

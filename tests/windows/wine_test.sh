@@ -11,6 +11,7 @@
 #    the plane so no bomb falls on it: the game-over screen asks for a name,
 #    which is typed with a letter of code page 437 beyond ASCII, and the
 #    hiscore file then holds exactly the count and that name.
+# 3. Started from a terminal, Ctrl+C there stops the game as an interrupt.
 #
 # Wine runs with a prefix of its own (kept in build/, made once) and its own
 # wineserver, started here and stopped on every way out.
@@ -302,6 +303,32 @@ saved_bytes=$(od -An -tx1 "$work/play/vind.hi" | tr -d ' \n')
 [ "$saved_bytes" = "$expected_bytes" ] && note "the hiscore file holds the count and the name" ||
     fail "the hiscore file holds $saved_bytes, not $expected_bytes (the count 0 and the name 'Rör Ek')"
 [ "$(ls -A "$work/play")" = vind.hi ] || fail "the save left files behind: $(ls -A "$work/play" | tr '\n' ' ')"
+
+# --- 3. Ctrl+C in the console the game was started from ---------------------
+# Started from a terminal, Wine turns the terminal's SIGINT into the
+# console's Ctrl+C, which the game takes as the interrupt (status 130); the
+# hiscore file stays as it was. `script` gives the game that terminal.
+printf ' 0 \r\n\r\n' >"$work/play/vind.hi"
+(cd "$work/play" && exec script -qefc "exec wine '$game'" /dev/null >"$work/console.out" 2>&1 </dev/null) &
+game_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^VINDKAMPEN$' 2>/dev/null | head -1)
+if [ -z "$window" ]; then
+    fail "started from a terminal, the game's window did not appear: $(head -c 300 "$work/console.out")"
+else
+    geometry
+    expect title title
+    wait_for title-3 20 "$whole"
+    program=$(pgrep -xf "$game" | head -1)
+    if [ -z "$program" ]; then
+        fail "the game's process is not to be found"
+    else
+        kill -INT "$program"
+        wait_game_end 10
+        [ "$game_status" = 130 ] && note "Ctrl+C in the terminal stopped the game with status 130" ||
+            fail "after Ctrl+C in its terminal the game ended with status $game_status, not 130 (an interrupt)"
+    fi
+    [ "$(cat "$work/play/vind.hi")" = "$(printf ' 0 \r\n\r\n')" ] || fail "Ctrl+C changed the hiscore file"
+fi
 
 if [ "$failures" -gt 0 ]; then
     echo "Windows test under Wine: $failures failures" >&2

@@ -1,6 +1,7 @@
 // The hiscore reader over any bytes: it gives a count or one of the error
 // stop's messages, reads no further than the start of the name line, and
 // reads back every file the writer makes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -60,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read.error.empty()) {
         const vk::HiscoreRead longer = vk::parseHiscore(std::string(bytes) + std::string(bytes) + "\r\n9999999");
         check(longer.error.empty() && longer.count == read.count);
+    }
+
+    // The file read in chunks, as the disk hands it out: the same result
+    // wherever the chunks end.
+    for (const std::size_t piece : {std::size_t(1), std::size_t(1) + (size > 0 ? data[0] % 13 : 0)}) {
+        vk::HiscoreParser parser;
+        std::string_view rest = bytes;
+        while (!rest.empty() && parser.feed(rest.substr(0, piece))) rest.remove_prefix(std::min(piece, rest.size()));
+        const vk::HiscoreRead chunked = parser.result();
+        check(chunked.error == read.error && chunked.count == read.count);
     }
 
     // Whatever the writer makes, the reader reads back: the first two bytes

@@ -1,6 +1,7 @@
 // VINDKAMPEN: the program's entry. Opens the window, runs the program on the
 // console, and at its end closes the window and leaves the last words of
 // the text screen in the terminal.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -12,6 +13,12 @@
 #include "platform/sdl/window.h"
 
 int main(int, char**) {
+#ifdef SIGPIPE
+    // A terminal or pipe that is gone when the last words are written (the
+    // game piped into a program that has already ended) must not kill the
+    // game: the words are dropped and the exit status stays the game's own.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     std::unique_ptr<vk::Platform> platform;
     try {
         platform = vk::openWindow("VINDKAMPEN");
@@ -30,7 +37,7 @@ int main(int, char**) {
     else
         console.present();
     platform.reset();  // the window closes before the terminal gets its text
-    if (lastWords) vk::sdl::tellTerminal(stdout, console.textScreenUtf8());
+    if (lastWords) vk::sdl::tellTerminal(stdout, console.textScreenUtf8());  // a failure here changes nothing
     if (end.kind == vk::EndKind::ErrorStop) vk::sdl::tellTerminal(stderr, "vindkampen: " + end.message + "\n");
     return end.status;
 }

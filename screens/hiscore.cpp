@@ -1,10 +1,12 @@
 // The hiscore file: two lines ended by CR LF, the best count in the number
 // format and the name of who set it.
 //
-// Reading accepts any bytes. Only the first kReadLimit bytes of the file are
-// looked at: the count line and the first byte of the name line are all the
-// reader needs, and a file longer than that is read as if it ended there. So
-// a huge file, a file without line ends or a device costs at most that much.
+// Reading accepts any bytes, of any length. The file goes through the reader
+// a chunk at a time and is read only up to the first byte of the name line:
+// the count and the name line's presence are all the game needs. The reader
+// keeps nothing but where in the count line it stands, so leading blanks or
+// zeros of any number, a count field of any length and a name line of any
+// length cost the same few kilobytes.
 //
 // The host's side of the file, opening, reading and saving it whole, is in
 // hiscore_file.h; here are its bytes and the error stop's messages.
@@ -21,8 +23,6 @@ namespace vk {
 
 namespace {
 
-constexpr std::size_t kReadLimit = 64 * 1024;
-
 constexpr const char* kNotFound = "File not found";
 constexpr const char* kPastEnd = "Input past end of file";
 constexpr const char* kOverflow = "Overflow";
@@ -32,58 +32,88 @@ bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 std::string systemMessage(int error) { return std::strerror(error); }
 
-// The leading number of a count field: an optional sign and decimal digits.
-// Anything after them (a fraction, letters) is ignored; a field that does not
-// start with digits is 0. Leading zeros are allowed.
-bool leadingNumber(std::string_view field, std::int16_t& value) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-    long magnitude = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (field[i] - '0');
-        if (magnitude > 32768) return false;  // stop before a long field can overflow the sum
+}  // namespace
+
+// The count field's value is the decimal number at its start: an optional
+// sign and digits. Anything after them (a fraction, letters) is ignored; a
+// field that does not start with digits is 0. Leading zeros are allowed, any
+// number of them.
+bool HiscoreParser::feed(std::string_view bytes) {
+    for (const char c : bytes) {
+        switch (stage_) {
+            case Stage::Blanks:
+                if (isBlank(c)) break;
+                stage_ = Stage::Field;
+                if (c == '+' || c == '-') {
+                    negative_ = c == '-';
+                    break;
+                }
+                [[fallthrough]];
+            case Stage::Field:
+                if (!isBlank(c) && c != ',' && !isLineEnd(c)) {
+                    if (!inNumber_) break;
+                    if (c < '0' || c > '9') {
+                        inNumber_ = false;
+                        break;
+                    }
+                    magnitude_ = magnitude_ * 10 + (c - '0');
+                    // 32768 still fits when negative; stop before a long
+                    // field can overflow the sum.
+                    if (magnitude_ > 32768) stage_ = Stage::Overflowed;
+                    break;
+                }
+                if (!fits()) {
+                    stage_ = Stage::Overflowed;
+                    break;
+                }
+                stage_ = Stage::AfterField;
+                [[fallthrough]];
+            case Stage::AfterField:
+                // Blanks, then one comma or one line end is consumed.
+                if (isBlank(c)) break;
+                if (c == ',' || c == '\n') {
+                    stage_ = Stage::NameLine;
+                } else if (c == '\r') {
+                    stage_ = Stage::AfterCr;
+                } else {
+                    stage_ = Stage::Done;  // the name line's first byte
+                }
+                break;
+            case Stage::AfterCr:
+                stage_ = c == '\n' ? Stage::NameLine : Stage::Done;
+                break;
+            case Stage::NameLine:
+                // The name line only has to be there, with or without its
+                // CR LF; nothing of it is kept.
+                stage_ = Stage::Done;
+                break;
+            case Stage::Done:
+            case Stage::Overflowed:
+                break;
+        }
+        if (stage_ == Stage::Done || stage_ == Stage::Overflowed) return false;
     }
-    const long v = negative ? -magnitude : magnitude;
-    if (v > 32767) return false;
-    value = static_cast<std::int16_t>(v);
     return true;
 }
 
-}  // namespace
+bool HiscoreParser::fits() const { return negative_ ? magnitude_ <= 32768 : magnitude_ <= 32767; }
+
+HiscoreRead HiscoreParser::result() const {
+    HiscoreRead r;
+    if (stage_ == Stage::Overflowed || (stage_ == Stage::Field && !fits())) {
+        r.error = kOverflow;
+    } else if (stage_ != Stage::Done) {
+        r.error = kPastEnd;
+    } else {
+        r.count = static_cast<std::int16_t>(negative_ ? -magnitude_ : magnitude_);
+    }
+    return r;
+}
 
 HiscoreRead parseHiscore(std::string_view bytes) {
-    HiscoreRead result;
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-
-    while (i < n && isBlank(bytes[i])) ++i;
-    if (i == n) {
-        result.error = kPastEnd;
-        return result;
-    }
-    const std::size_t start = i;
-    while (i < n && !isBlank(bytes[i]) && bytes[i] != ',' && !isLineEnd(bytes[i])) ++i;
-    if (!leadingNumber(bytes.substr(start, i - start), result.count)) {
-        result.count = 0;
-        result.error = kOverflow;
-        return result;
-    }
-    while (i < n && isBlank(bytes[i])) ++i;
-    if (i < n && bytes[i] == ',') {
-        ++i;
-    } else if (i < n && bytes[i] == '\r') {
-        ++i;
-        if (i < n && bytes[i] == '\n') ++i;
-    } else if (i < n && bytes[i] == '\n') {
-        ++i;
-    }
-    // The name line: it only has to be there, with or without its CR LF.
-    if (i == n) {
-        result.count = 0;
-        result.error = kPastEnd;
-    }
-    return result;
+    HiscoreParser parser;
+    parser.feed(bytes);
+    return parser.result();
 }
 
 std::string formatHiscore(std::int16_t count, std::string_view name) {
@@ -95,13 +125,10 @@ std::string formatHiscore(std::int16_t count, std::string_view name) {
 }
 
 void loadHiscore(Game& g) {
-    std::string bytes;
-    const int error = hiscore_file::read(g.hiscorePath, [&](std::string_view chunk) {
-        bytes.append(chunk.substr(0, kReadLimit - bytes.size()));
-        return bytes.size() < kReadLimit;
-    });
+    HiscoreParser parser;
+    const int error = hiscore_file::read(g.hiscorePath, [&](std::string_view chunk) { return parser.feed(chunk); });
     if (error != 0) g.con.errorStop(error == ENOENT ? kNotFound : systemMessage(error));
-    const HiscoreRead read = parseHiscore(bytes);
+    const HiscoreRead read = parser.result();
     if (!read.error.empty()) g.con.errorStop(read.error);
     g.s.hiscore = read.count;
 }

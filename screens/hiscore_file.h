@@ -11,6 +11,7 @@
 // directory in the file's place.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -38,12 +39,18 @@ enum class SaveWay {
 };
 
 struct Saved {
-    int error = 0;  // 0, or the failure; the old file is then as it was, where the way allows
+    int error = 0;  // 0, or the failure; the old file is then as it was (see save)
     SaveWay way = SaveWay::Replaced;
 };
 
-// Makes the file hold exactly `bytes`, created when it is missing. Returns
-// once the bytes are on the disk.
+// Makes the file hold exactly `bytes`, created when it is missing, and keeps
+// it the file it was: its owner, group, mode, other names and access list.
+// A new file takes the old one's place only where it can be all that (the
+// old file has one name and the new one can be given its owner, group and
+// mode, and the directory lets it be renamed); otherwise the file is
+// rewritten where it stands. A link is followed to the file it names.
+// Whether the process may write the file is the system's to say, with the
+// process's effective ids. Returns once the bytes are on the disk.
 Saved save(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace vk::hiscore_file

@@ -117,12 +117,30 @@ Handle createTemporary(const std::filesystem::path& target, std::filesystem::pat
     return Handle(INVALID_HANDLE_VALUE);
 }
 
-// Writes the file over from its start and cuts it to the new length.
+// Writes the file over from its start and cuts it to the new length. The
+// part beyond the old end goes first, so a disk that fills up meets it while
+// the old bytes are still whole (and the file is cut back to them).
 Saved rewrite(const std::filesystem::path& target, std::string_view bytes) {
     Handle h(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr));
     if (!h.valid()) return {lastError(), SaveWay::Rewritten};
-    if (!writeAll(h.get(), bytes) || !SetEndOfFile(h.get()) || !FlushFileBuffers(h.get()))
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h.get(), &size)) return {lastError(), SaveWay::Rewritten};
+    const std::size_t old = static_cast<std::size_t>(size.QuadPart);
+    const auto seek = [&](std::size_t at) {
+        LARGE_INTEGER to{};
+        to.QuadPart = static_cast<LONGLONG>(at);
+        return SetFilePointerEx(h.get(), to, nullptr, FILE_BEGIN) != 0;
+    };
+    if (bytes.size() > old) {
+        if (!seek(old) || !writeAll(h.get(), bytes.substr(old)) || !FlushFileBuffers(h.get())) {
+            const int error = lastError();
+            if (seek(old)) SetEndOfFile(h.get());
+            return {error, SaveWay::Rewritten};
+        }
+    }
+    if (!seek(0) || !writeAll(h.get(), bytes.substr(0, std::min(old, bytes.size()))) || !seek(bytes.size()) ||
+        !SetEndOfFile(h.get()) || !FlushFileBuffers(h.get()))
         return {lastError(), SaveWay::Rewritten};
     return {h.close() ? 0 : lastError(), SaveWay::Rewritten};
 }

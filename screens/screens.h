@@ -37,6 +37,25 @@ struct HiscoreRead {
     std::string error;  // empty, or the error stop's message
 };
 HiscoreRead parseHiscore(std::string_view bytes);
+// The same, fed the file's bytes a piece at a time as they are read: it keeps
+// nothing of them but where in the count line it stands, so a file of any
+// length costs the same.
+class HiscoreParser {
+public:
+    // Takes the next bytes; false once it needs no more (the name line has
+    // begun, or the count does not fit).
+    bool feed(std::string_view bytes);
+    // What the bytes fed so far give, the file having ended there.
+    HiscoreRead result() const;
+
+private:
+    enum class Stage : std::uint8_t { Blanks, Field, AfterField, AfterCr, NameLine, Done, Overflowed };
+    bool fits() const;
+    Stage stage_ = Stage::Blanks;
+    bool negative_ = false;
+    bool inNumber_ = true;  // the field's leading digits still run
+    long magnitude_ = 0;
+};
 // The file's bytes for a count and a name.
 std::string formatHiscore(std::int16_t count, std::string_view name);
 

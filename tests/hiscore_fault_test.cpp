@@ -1,5 +1,6 @@
 // The hiscore file under faults while it is saved: a disk that fills at
-// every byte of the new file, a place the player may not write, the whole
+// every byte of the new file, whether it replaces the old one or rewrites
+// it, a place the player may not write, the whole
 // program meeting such a failure at the game-over screen, and the process
 // killed at random moments of the save. Whatever happens, the old file or
 // the new one is there whole, never a mixture and never an empty file, and
@@ -87,6 +88,33 @@ TEST_F(HiscoreFault, ADiskFullAtAnyByteLeavesTheOldFileWholeAndStops) {
     }
 }
 
+// A file with a second name is rewritten where it stands, so both names
+// see the new bytes. The part beyond the old end goes first: a disk that
+// fills at any byte of it leaves the old file whole under both names, cut
+// back to its old length. (The limit here counts from the file's start, so
+// only a longer new file shows a real full disk: overwriting bytes the file
+// already has needs no room on an ordinary disk.)
+TEST_F(HiscoreFault, ADiskFullAtAnyByteOfARewriteLeavesTheOldFileWholeAndStops) {
+    const fs::path other = dir.path() / "backup.hi";
+    fs::create_hard_link(file, other);
+    ASSERT_GT(kNew.size(), kOld.size());
+    for (rlim_t room = 0; room <= kNew.size() + 1; ++room) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(kNew.size()) + " bytes");
+        const std::string outcome = saveInChild(file, diskRoomFor(room));
+        if (room < kNew.size()) {
+            EXPECT_EQ(outcome, "error stop: File too large");
+            EXPECT_EQ(test::readFile(file), kOld);
+        } else {
+            EXPECT_EQ(outcome, "saved");
+            EXPECT_EQ(test::readFile(file), kNew);
+            EXPECT_EQ(test::readFile(other), kNew) << "the file was rewritten, not replaced";
+            test::writeFile(file, kOld);
+        }
+        EXPECT_EQ(fs::hard_link_count(file), 2u);
+        EXPECT_EQ(dir.listing(), "backup.hi vind.hi");
+    }
+}
+
 // The whole program: a beaten hiscore at the end of a game, a name typed,
 // and the save fails. The error stop shows the system's message on the
 // game-over screen and waits for a key; the old file stays.
@@ -106,8 +134,8 @@ TEST_P(ProgramSaveFault, EndsInTheErrorStopWithTheSystemsMessage) {
     test::TempDir dir;
     const fs::path file = dir.path() / "vind.hi";
     test::writeFile(file, formatHiscore(-1, "Nobody yet"));
-    const std::string old = test::readFile(file);
     fault.arrange(dir.path(), file);
+    const std::string old = test::readFile(file);
     const std::string outcome = test::inChild([&]() -> std::string {
         if (!fault.conditions()) return "<could not set the conditions>";
         HeadlessPlatform platform;
@@ -162,9 +190,21 @@ const auto kReadOnlyDirectory = [](const fs::path& dir, const fs::path& file) {
                              fs::perms::others_read | fs::perms::others_exec);
 };
 
+// A file the player may write in a directory the player may not: it is
+// rewritten where it stands. Its old bytes are fewer than the new ones, so
+// the disk fills beyond its old end.
+const auto kRewrittenInPlace = [](const fs::path& dir, const fs::path& file) {
+    test::writeFile(file, formatHiscore(-1, ""));
+    fs::permissions(file, fs::perms::all);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, ProgramSaveFault,
     ::testing::Values(ProgramFault{"FullDisk", kNoChange, diskRoomFor(6), "File too large"},
+                      ProgramFault{"FullDiskWhileRewritten", kRewrittenInPlace,
+                                   [] { return test::dropPrivileges() && diskRoomFor(8)(); }, "File too large"},
                       // The superuser may write anywhere: the child becomes
                       // an ordinary user first.
                       ProgramFault{"ReadOnlyFile", kReadOnlyFile, test::dropPrivileges, "Permission denied"},

@@ -1,6 +1,9 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "platform/headless/headless_platform.h"
 #include "screens/screens.h"
 #include "support/child_process.h"
+#include "support/param_names.h"
 #include "support/program_end.h"
 #include "support/screen_reader.h"
 #include "support/temp_dir.h"
@@ -43,6 +47,27 @@ TEST_P(HiscoreReader, GivesTheCountOrTheFailure) {
     EXPECT_EQ(r.error, c.error);
     if (r.error.empty()) {
         EXPECT_EQ(r.count, c.count);
+    }
+}
+
+// The file arrives in chunks of whatever size the system hands out: a count
+// or a line end split between two reads reads the same as a whole one.
+TEST_P(HiscoreReader, GivesTheSameInPiecesOfAnySize) {
+    const ReadCase& c = GetParam();
+    for (const std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(4096)}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+        HiscoreParser parser;
+        std::string_view rest = c.bytes;
+        while (!rest.empty()) {
+            const std::string_view chunk = rest.substr(0, piece);
+            rest.remove_prefix(chunk.size());
+            if (!parser.feed(chunk)) break;
+        }
+        const HiscoreRead r = parser.result();
+        EXPECT_EQ(r.error, c.error);
+        if (r.error.empty()) {
+            EXPECT_EQ(r.count, c.count);
+        }
     }
 }
 
@@ -161,14 +186,106 @@ TEST_F(HiscoreFile, ADirectoryInItsPlaceStopsWithTheSystemsMessage) {
     expectErrorStop(endOfLoad(), "Is a directory");
 }
 
-TEST_F(HiscoreFile, HugeFilesAreReadOnlyAsFarAsNeeded) {
-    // A short count line and a name line of many megabytes loads; a file of
-    // many megabytes without a line end ends as a file without a name line.
-    test::writeFile(g.hiscorePath, " 5 \r\n" + std::string(8 << 20, 'n'));
-    loadHiscore(g);
-    EXPECT_EQ(g.s.hiscore, 5);
-    test::writeFile(g.hiscorePath, std::string(8 << 20, ' ') + "5\r\nEva\r\n");
-    expectErrorStop(endOfLoad(), "Input past end of file");
+// Files of any length, read from the disk: a valid one loads however long
+// its blanks, its zeros or its name line are, and a long invalid one ends in
+// its own failure, not in one made up by where the reading stopped.
+struct LongFile {
+    const char* name;
+    std::string bytes;
+    const char* outcome;  // the count, or the error stop's message
+};
+
+void PrintTo(const LongFile& f, std::ostream* out) { *out << f.name; }
+
+class HiscoreLongFile : public ::testing::TestWithParam<LongFile> {};
+
+TEST_P(HiscoreLongFile, LoadsAsItsBytesSay) {
+    const LongFile& f = GetParam();
+    test::TempDir dir;
+    HeadlessPlatform platform;
+    Console con{platform};
+    Game g{con};
+    g.hiscorePath = dir.path() / "vind.hi";
+    test::writeFile(g.hiscorePath, f.bytes);
+    platform.typeWhenIdle("x");
+    const auto end = test::endOf([&] { loadHiscore(g); });
+    const std::string outcome = end ? (end->kind == EndKind::ErrorStop ? end->message : "other end")
+                                    : std::to_string(g.s.hiscore);
+    EXPECT_EQ(outcome, f.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HiscoreLongFile,
+    ::testing::Values(
+        LongFile{"blanks_65536", std::string(65536, ' ') + "5\r\nEva\r\n", "5"},
+        LongFile{"blanks_100000", std::string(100000, ' ') + "5\r\nEva\r\n", "5"},
+        LongFile{"tabs_and_blanks_8MB", std::string(4 << 20, ' ') + std::string(4 << 20, '\t') + "-9 \r\n\r\n", "-9"},
+        LongFile{"zeros_100000", " " + std::string(100000, '0') + "7 \r\nEva\r\n", "7"},
+        LongFile{"zeros_after_a_sign_100000", "-" + std::string(100000, '0') + "32768\r\nX\r\n", "-32768"},
+        LongFile{"name_line_1MB", " 3 \r\n" + std::string(1 << 20, 'n') + "\r\n", "3"},
+        LongFile{"name_without_line_end_8MB", " 5 \r\n" + std::string(8 << 20, 'n'), "5"},
+        LongFile{"letters_after_the_count_1MB", " 12" + std::string(1 << 20, 'x') + "\r\nX\r\n", "12"},
+        LongFile{"blanks_only_100000", std::string(100000, ' '), "Input past end of file"},
+        LongFile{"blanks_then_a_count_line_only", std::string(100000, ' ') + "5\r\n", "Input past end of file"},
+        LongFile{"zeros_then_too_big", std::string(100000, '0') + "40000\r\nX\r\n", "Overflow"},
+        LongFile{"digits_1MB", std::string(1 << 20, '9'), "Overflow"}),
+    test::ByName());
+
+// Something with no length in the file's place: a pipe or a device. What it
+// holds at once is read, at most a bounded amount, and it can neither hold
+// the game nor make it read without end. Each load runs in a child that an
+// alarm ends, so a reader that hangs fails here instead of holding the tests.
+std::string loadInChild(const fs::path& file) {
+    return test::inChild([&]() -> std::string {
+        ::alarm(20);
+        HeadlessPlatform platform;
+        Console con{platform};
+        Game g{con};
+        g.hiscorePath = file;
+        platform.typeWhenIdle("x");
+        const auto end = test::endOf([&] { loadHiscore(g); });
+        if (!end) return std::to_string(g.s.hiscore);
+        return end->kind == EndKind::ErrorStop ? end->message : "other end";
+    });
+}
+
+TEST(HiscoreSource, AnEndlessDeviceEndsAsAFileWithoutANameLine) {
+    if (!fs::is_character_file("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
+    EXPECT_EQ(loadInChild("/dev/zero"), "Input past end of file");
+}
+
+TEST(HiscoreSource, APipeGivesWhatItHoldsAndNoMore) {
+    test::TempDir dir;
+    const fs::path fifo = dir.path() / "vind.hi";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+
+    // No one writes to it: it ends at once.
+    EXPECT_EQ(loadInChild(fifo), "Input past end of file");
+
+    // A writer that has put a hiscore in it and keeps it open: the hiscore
+    // is read, and the reader does not wait for more.
+    const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0) << std::strerror(errno);
+    const std::string hiscore = " 7 \r\nEva\r\n";
+    ASSERT_EQ(::write(held, hiscore.data(), hiscore.size()), static_cast<ssize_t>(hiscore.size()));
+    EXPECT_EQ(loadInChild(fifo), "7");
+
+    // A writer that never stops writing blanks.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // The pipe is open for reading (held), so this open does not wait,
+        // and the writes wait whenever the pipe is full.
+        const int out = ::open(fifo.c_str(), O_WRONLY);
+        const std::string blanks(4096, ' ');
+        while (out >= 0 && ::write(out, blanks.data(), blanks.size()) > 0) {
+        }
+        ::_exit(0);
+    }
+    EXPECT_EQ(loadInChild(fifo), "Input past end of file");
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ::close(held);
 }
 
 TEST_F(HiscoreFile, SaveWritesTheExactBytesAndNothingElse) {

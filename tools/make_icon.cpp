@@ -1,6 +1,14 @@
 // Draws the desktop icon: the game's own gun sprite, made the way the game
-// makes it, on a transparent-looking dark square, scaled up.
+// makes it, on a dark square, scaled up by a whole number so that its
+// pixels stay sharp. The sprite's visible 12 x 12 pixels stand in a 16 x 16
+// square with a border of 2; an icon of SIZE pixels (a multiple of 16: 16,
+// 32, 48, 64, 128, 256 for the desktop's icon themes) shows each of those
+// pixels as SIZE / 16 square.
+//
+//   make_icon OUT.png [SIZE]      SIZE 64 when left out
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -9,8 +17,9 @@
 #include "platform/png/png_file.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icon OUT.png\n");
+    const int size = argc == 3 ? std::atoi(argv[2]) : 64;
+    if (argc < 2 || argc > 3 || size < 16 || size > 1024 || size % 16 != 0) {
+        std::fprintf(stderr, "usage: make_icon OUT.png [SIZE]   (SIZE a multiple of 16, 16..1024)\n");
         return 2;
     }
     vk::HeadlessPlatform platform;
@@ -18,18 +27,17 @@ int main(int argc, char** argv) {
     vk::Game game(console);
     console.openGraphicsScreen();
     vk::makeSprites(game);
-    // The gun's visible pixels are its top-left 12 x 12; centre them in 16 x 16.
-    constexpr int size = 16;
-    std::vector<std::uint8_t> pixels(size * size, 0);
+    constexpr int square = 16;
+    std::vector<std::uint8_t> pixels(square * square, 0);
     for (int j = 0; j < 12; ++j)
-        for (int i = 0; i < 12; ++i) pixels[(j + 2) * size + i + 2] = game.sprites.gunSprite.at(i, j);
+        for (int i = 0; i < 12; ++i) pixels[(j + 2) * square + i + 2] = game.sprites.gunSprite.at(i, j);
     vk::Picture picture;
     picture.kind = vk::ScreenKind::Graphics;
-    picture.width = size;
-    picture.height = size;
+    picture.width = square;
+    picture.height = square;
     picture.pixels = pixels.data();
     picture.palette = vk::kDefaultPalette;
-    const std::string error = vk::writePng(argv[1], picture, 4);
+    const std::string error = vk::writePng(argv[1], picture, size / square);
     if (!error.empty()) {
         std::fprintf(stderr, "make_icon: %s: %s\n", argv[1], error.c_str());
         return 1;

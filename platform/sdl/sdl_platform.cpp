@@ -149,6 +149,7 @@ void SdlPlatform::onWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void SdlPlatform::handleEvent(const SDL_Event& event) {
+    if (gamepads_.feed(event, now(), pending_.keys)) return;
     switch (event.type) {
         case SDL_QUIT: windowStop_ = StopRequest::WindowClosed; break;
         case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
@@ -163,7 +164,9 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
 
 void SdlPlatform::drainEvents() {
     SDL_Event event;
+    gamepads_.update(now());
     while (SDL_PollEvent(&event)) handleEvent(event);
+    gamepads_.repeat(now(), pending_.keys);
     for (; pending_.fullscreenToggles > 0; --pending_.fullscreenToggles) toggleFullscreen();
     if (redraw_) render();
 }
@@ -216,7 +219,8 @@ void SdlPlatform::sleep(Micros deadline, bool idle) {
         drainEvents();
         if (stopRequest() != StopRequest::None) return;
         if (!pending_.keys.empty()) return;
-        const Micros remaining = deadline - now();
+        // Controllers wake no sleep: look at them again in time.
+        const Micros remaining = std::min(deadline, gamepads_.lookBy(now())) - now();
         if (remaining <= 0) return;
         if (displayFd_ >= 0) {
             // Every event has been taken in: sleep until the display sends

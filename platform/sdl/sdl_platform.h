@@ -19,6 +19,7 @@
 
 #include "console/platform.h"
 #include "platform/sdl/beeper.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/scaler.h"
 #include "platform/sdl/stop_signals.h"
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<sdl::Beeper> beeper_;
     sdl::KeyTranslator translator_;
     sdl::KeyEvents pending_;
+    sdl::Gamepads gamepads_;  // their keys join the keyboard's in pending_
     StopRequest windowStop_ = StopRequest::None;
     int displayFd_ = -1;  // the X server connection to sleep on, or -1
     Uint64 counterStart_ = 0;

@@ -14,6 +14,11 @@
 //   shot.ppm      a third run: the play screen with the gun's shot in row
 //                 17 of the gun's first column (10), for telling the shot
 //                 from a bomb
+//   name.ppm      a fourth run, from a hiscore of -1, which a count of 0
+//                 beats: the game over, asking for the name
+//   again.ppm     the same after an empty name: the play-again question
+//   replay.ppm    the first pass of the game played again, the panel's
+//                 hiscore the 0 just saved
 //
 // The hiscore file is the one the game reads; the time of day that seeds the
 // plane does not matter, the tests look only at the panel.
@@ -239,6 +244,53 @@ int main(int argc, char** argv) {
         }
         if (!saved) {
             std::fprintf(stderr, "game_pictures: the shot did not reach row 17\n");
+            ok = false;
+        }
+    }
+
+    // A fourth run: the first game's clock put on to its last seconds, the
+    // hiscore beaten, an empty name, and another game.
+    {
+        const std::filesystem::path beaten = dir / "beaten.hi";
+        if (std::FILE* f = std::fopen(beaten.c_str(), "wb")) {
+            std::fputs("-1 \r\n\r\n", f);
+            std::fclose(f);
+        }
+        HeadlessPlatform ending;
+        Console ec(ending);
+        Game eg(ec);
+        eg.hiscorePath = beaten;
+        enum class At { Title, Briefing, Playing, Name, Again, Replay, Done } at = At::Title;
+        const auto keep = [&](const char* name) {
+            ec.present();
+            if (!writePpm(dir / name, ending.lastPicture())) ok = false;
+        };
+        ending.onIdle = [&] {
+            switch (at) {
+                case At::Title: ending.typeWhenIdle(" "); at = At::Briefing; break;
+                case At::Briefing: ending.typeTextWhenIdle("\r"); at = At::Playing; break;
+                case At::Name: keep("name.ppm"); ending.typeTextWhenIdle("\r"); at = At::Again; break;
+                case At::Again: keep("again.ppm"); ending.typeTextWhenIdle("y\r"); at = At::Replay; break;
+                default: ending.requestStop(StopRequest::WindowClosed); break;
+            }
+        };
+        eg.afterPass = [&](Game& game) {
+            if (at == At::Playing) {
+                game.con.setClock("00:00:58");
+                at = At::Name;
+            } else if (at == At::Replay) {
+                keep("replay.ppm");
+                at = At::Done;
+                ending.requestStop(StopRequest::WindowClosed);
+            }
+        };
+        try {
+            runProgram(eg);
+        } catch (const ProgramEnd&) {
+        }
+        std::filesystem::remove(beaten);
+        if (at != At::Done) {
+            std::fprintf(stderr, "game_pictures: the game over with a beaten hiscore did not go as it should\n");
             ok = false;
         }
     }

@@ -98,6 +98,17 @@ TEST_F(WindowsHiscoreFile, AHardLinkedFileIsRewrittenInPlaceSoEveryNameSeesTheSa
     EXPECT_EQ(names(), "backup.hi vind.hi ");
 }
 
+// In place, a save longer than the old file and one shorter.
+TEST_F(WindowsHiscoreFile, AHardLinkedFileGrowsAndShrinksInPlace) {
+    put(file_, " 1 \r\nA\r\n");
+    const fs::path other = dir_ / "backup.hi";
+    ASSERT_TRUE(CreateHardLinkW(other.c_str(), file_.c_str(), nullptr)) << "no hard links here";
+    EXPECT_EQ(hiscore_file::save(file_, " 2 \r\nA name longer than the file was\r\n").error, 0);
+    EXPECT_EQ(contents(other), " 2 \r\nA name longer than the file was\r\n");
+    EXPECT_EQ(hiscore_file::save(file_, " 3 \r\n\r\n").error, 0);
+    EXPECT_EQ(contents(other), " 3 \r\n\r\n") << "the longer save's tail survived a shorter one";
+}
+
 // Another program holds the file open and will not let it be deleted, but
 // lets it be written: a move over it fails, so it is written over instead.
 TEST_F(WindowsHiscoreFile, AFileHeldOpenWithoutDeleteSharingIsRewrittenInPlace) {

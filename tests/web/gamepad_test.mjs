@@ -1,0 +1,274 @@
+// The page played with a gamepad alone, in headless Chromium: the browser's
+// Gamepad API stubbed with one standard pad whose buttons and stick the test
+// moves, plugged in once the page runs. The title, the mission taken, the
+// gun stepped and held both ways with the D-pad and the stick, the pause, a
+// refused quit, the pad pulled out with a direction held and plugged in
+// again, a beaten hiscore with an empty name, another game, a confirmed
+// quit, and B starting the program again after its end. Each moment is the
+// canvas compared with the same moment of the same program on the headless
+// platform; not one key comes from the keyboard.
+//
+//   node gamepad_test.mjs SITE-DIRECTORY PATH/TO/game_pictures
+//
+// The end of a one-minute game comes without the wait: the program's clock
+// (performance.now) is put forward, as the desktop test does.
+import { chromium } from "playwright-core";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { launchOptions, startServer } from "./browser.mjs";
+
+const [site, gamePictures] = process.argv.slice(2);
+if (!site || !gamePictures) {
+  console.error("usage: node gamepad_test.mjs SITE-DIRECTORY PATH/TO/game_pictures");
+  process.exit(64);
+}
+const work = mkdtempSync(join(tmpdir(), "vk-gamepad-"));
+let failures = 0;
+const started = Date.now();
+const note = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1).padStart(5)}s] ${text}`);
+const fail = (text) => { console.error(`FAIL: ${text}`); failures++; };
+
+// A binary PPM (P6), or any image ImageMagick reads, as {width, height, rgb}.
+function parsePpm(bytes) {
+  const header = bytes.subarray(0, 64).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  if (!header) throw new Error("not a PPM file");
+  return { width: +header[1], height: +header[2], rgb: bytes.subarray(header[0].length) };
+}
+const decode = (png) => parsePpm(execFileSync("convert", ["png:-", "ppm:-"], { input: png, maxBuffer: 64 << 20 }));
+const expected = (name) => parsePpm(readFileSync(join(work, "expected", `${name}.ppm`)));
+
+// Pixels of the area {x, y, w, h} that differ, the masks left out.
+function differ(a, b, area, masks = []) {
+  if (a.width !== b.width || a.height !== b.height) return -1;
+  let count = 0;
+  for (let y = area.y; y < area.y + area.h; y++) {
+    for (let x = area.x; x < area.x + area.w; x++) {
+      if (masks.some((m) => x >= m.x && x < m.x + m.w && y >= m.y && y < m.y + m.h)) continue;
+      const i = (y * a.width + x) * 3;
+      if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) count++;
+    }
+  }
+  return count;
+}
+const cells = (col1, row1, col2, row2) => ({ x: (col1 - 1) * 8, y: (row1 - 1) * 16, w: (col2 - col1 + 1) * 8,
+                                              h: (row2 - row1 + 1) * 16 });
+const whole = { x: 0, y: 0, w: 640, h: 480 };
+const panel = cells(22, 1, 55, 20);
+const clock = cells(40, 2, 47, 2);
+const count = cells(40, 4, 54, 4);
+const row18 = cells(23, 18, 54, 18);
+// The count on the game-over screen: a plane shot down by chance changes it.
+const overCount = cells(14, 1, 20, 1);
+
+// The canvas as the program drew it, one pixel per picture pixel.
+const canvasPicture = async (page) => decode(Buffer.from(
+  (await page.evaluate(() => document.getElementById("canvas").toDataURL("image/png"))).split(",")[1], "base64"));
+
+async function waitFor(page, name, picture, area, masks, seconds) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    const shown = await canvasPicture(page);
+    const diff = differ(shown, picture, area, masks);
+    if (diff === 0) return true;
+    if (Date.now() > until) {
+      writeFileSync(join(work, `${name}-shown.ppm`), Buffer.concat([
+        Buffer.from(`P6\n${shown.width} ${shown.height}\n255\n`), shown.rgb]));
+      fail(diff < 0 ? `${name}: after ${seconds}s the canvas shows a ${shown.width}x${shown.height} screen, not the ` +
+                      `${picture.width}x${picture.height} one of the headless picture`
+                    : `${name}: after ${seconds}s ${diff} pixels differ from the headless picture`);
+      return false;
+    }
+    await page.waitForTimeout(100);
+  }
+}
+
+// The gun at a column: the sprite as the headless play screen has it at 10.
+const game = () => expected("game");
+function gunAt(column) {
+  const g = game();
+  const picture = { ...g, rgb: Buffer.alloc(g.rgb.length) };
+  for (let y = 0; y < 20; y++) {
+    g.rgb.copy(picture.rgb, ((312 + y) * 640 + 8 * (column - 1)) * 3, ((312 + y) * 640 + 72) * 3,
+               ((312 + y) * 640 + 92) * 3);
+  }
+  return [picture, { x: 8 * (column - 1), y: 312, w: 20, h: 20 }];
+}
+const gunIsAt = async (page, name, column, seconds) => {
+  const [picture, area] = gunAt(column);
+  return waitFor(page, name, picture, area, [], seconds);
+};
+
+// The stubbed Gamepad API: one standard pad, not plugged in at first.
+function stubGamepads() {
+  const pad = {
+    index: 0, id: "test pad (STANDARD GAMEPAD)", mapping: "standard", connected: true, timestamp: 0,
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    axes: [0, 0, 0, 0],
+  };
+  let plugged = false;
+  Object.defineProperty(navigator, "getGamepads", { configurable: true,
+                                                    value: () => [plugged ? pad : null, null, null, null] });
+  const realNow = performance.now.bind(performance);
+  let skew = 0;
+  performance.now = () => realNow() + skew;
+  window.testPad = {
+    plug() { plugged = true; window.dispatchEvent(new Event("gamepadconnected")); },
+    unplug() { plugged = false; },
+    set(i, down) { pad.buttons[i].pressed = down; pad.buttons[i].value = down ? 1 : 0; pad.timestamp++; },
+    stick(x) { pad.axes[0] = x; pad.timestamp++; },
+    skip(seconds) { skew += seconds * 1000; },
+  };
+}
+
+const kButton = { a: 0, b: 1, x: 2, y: 3, back: 8, start: 9, left: 14, right: 15 };
+const set = (page, button, down) => page.evaluate(([i, d]) => window.testPad.set(i, d), [kButton[button], down]);
+async function tap(page, button) {
+  await set(page, button, true);
+  await page.waitForTimeout(60);
+  await set(page, button, false);
+  await page.waitForTimeout(60);
+}
+
+const { server, address } = await startServer(site);
+const browser = await chromium.launch(launchOptions());
+try {
+  writeFileSync(join(work, "vind.hi"), "-1 \r\n\r\n");
+  execFileSync("mkdir", ["-p", join(work, "expected")]);
+  execFileSync(gamePictures, [join(work, "vind.hi"), join(work, "expected")], { stdio: "inherit" });
+
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1150 }, deviceScaleFactor: 1 });
+  await context.addInitScript(stubGamepads);
+  const page = await context.newPage();
+  page.on("pageerror", (e) => fail(`the page threw: ${e.message}`));
+  await page.goto(address);
+  // A hiscore of -1 kept from an earlier visit: a count of 0 beats it.
+  await page.waitForFunction(() => window.Module && Module.vk && Module.vk.stats.frames > 0, null,
+                             { timeout: 10000 });
+  await page.evaluate((bytes) => new Promise((done, failed) => {
+    const open = indexedDB.open("/vindkampen");
+    open.onerror = () => failed(open.error);
+    open.onsuccess = () => {
+      const tx = open.result.transaction("FILE_DATA", "readwrite");
+      tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(bytes) },
+                                      "/vindkampen/vind.hi");
+      tx.oncomplete = () => { open.result.close(); done(); };
+      tx.onerror = () => failed(tx.error);
+    };
+  }), [...Buffer.from("-1 \r\n\r\n", "latin1")]);
+  await page.reload();
+  await page.evaluate(() => window.testPad.plug());
+
+  if (await waitFor(page, "title", expected("title"), whole, [], 20)) note("the title faded in");
+  await tap(page, "a");
+  if (await waitFor(page, "briefing", expected("briefing"), whole, [], 5)) note("A went on to the briefing");
+  await tap(page, "b");
+  if (await waitFor(page, "game", game(), panel, [clock, count], 5)) note("B alone took the mission");
+
+  for (const b of ["left", "left", "right"]) await tap(page, b);
+  if (await gunIsAt(page, "gun-9", 9, 3)) note("D-pad left, left, right: the gun at column 9");
+  // Held: 11 steps to the edge at 20, the first at once, the rest repeats.
+  await set(page, "right", true);
+  await page.waitForTimeout(1200);
+  await set(page, "right", false);
+  if (await gunIsAt(page, "gun-20", 20, 2)) note("D-pad right held: the gun went on to column 20");
+  // Inside the dead zone, toward the middle where a step would show.
+  await page.evaluate(() => window.testPad.stick(-0.3));
+  await page.waitForTimeout(700);
+  if (await gunIsAt(page, "gun-dead-zone", 20, 0)) note("the stick inside its dead zone leaves the gun");
+  await page.evaluate(() => window.testPad.stick(-1));
+  await page.waitForTimeout(1200);
+  await page.evaluate(() => window.testPad.stick(0));
+  if (await gunIsAt(page, "gun-2", 2, 2)) note("the stick held left: the gun went on to column 2");
+
+  await tap(page, "start");
+  if (await waitFor(page, "pause", expected("pause"), row18, [], 3)) note("Start: the pause");
+  await tap(page, "right");
+  await tap(page, "back");
+  await page.waitForTimeout(300);
+  if (!(await gunIsAt(page, "gun-paused", 2, 0))) fail("D-pad right moved the gun during the pause");
+  if (!(await waitFor(page, "still-paused", expected("pause"), row18, [], 0))) fail("Back asked something in the pause");
+  await tap(page, "a");
+  if (await waitFor(page, "pause-over", game(), row18, [], 3)) note("A went on from the pause");
+
+  await tap(page, "back");
+  if (await waitFor(page, "quit", expected("quit"), row18, [], 3)) note("Back: the quit question");
+  await tap(page, "b");
+  if (await waitFor(page, "quit-refused", game(), row18, [], 3)) note("B alone: the game goes on");
+
+  // Pulled out before the first repeat, which would come half a second on.
+  await set(page, "right", true);
+  await page.waitForTimeout(150);
+  await page.evaluate(() => window.testPad.unplug());
+  await set(page, "right", false);
+  await page.waitForTimeout(1000);
+  if (await gunIsAt(page, "gun-3", 3, 0)) note("pulled out with D-pad right held: the gun stopped at column 3");
+  await page.evaluate(() => window.testPad.plug());
+  await tap(page, "right");
+  if (await gunIsAt(page, "gun-4", 4, 2)) note("plugged in again: D-pad right steps the gun to column 4");
+
+  await page.evaluate(() => window.testPad.skip(56));
+  if (await waitFor(page, "name", expected("name"), whole, [overCount], 8)) {
+    note("the game ended with the hiscore beaten: the name is asked");
+  }
+  await tap(page, "b");
+  if (await waitFor(page, "again", expected("again"), whole, [overCount], 3)) {
+    note("B alone: an empty name, then the play-again question");
+  }
+  await tap(page, "y");
+  await tap(page, "b");
+  if (await waitFor(page, "replay", expected("replay"), panel, [clock, count], 5)) {
+    note("Y, B: another game, the panel with the new hiscore");
+  }
+
+  await tap(page, "back");
+  await waitFor(page, "quit-again", expected("quit"), row18, [], 3);
+  await tap(page, "y");
+  await tap(page, "b");
+  await page.waitForSelector("body[data-ended]", { timeout: 5000 }).catch(() => {});
+  const status = await page.evaluate(() => document.body.dataset.ended);
+  if (status === "0") note("Back, Y, B: the program ended with status 0");
+  else fail(`the confirmed quit ended with ${status}, not status 0`);
+  await context.close();
+
+  // A fresh page: X, B refuse the mission; after the end B (Enter) starts
+  // the program again. (Here the clock is never put forward: the page takes
+  // only a key that comes after the end.)
+  {
+    const fresh = await browser.newContext({ viewport: { width: 1400, height: 1150 }, deviceScaleFactor: 1 });
+    await fresh.addInitScript(stubGamepads);
+    const again = await fresh.newPage();
+    again.on("pageerror", (e) => fail(`the page threw: ${e.message}`));
+    await again.goto(address);
+    await again.evaluate(() => window.testPad.plug());
+    await waitFor(again, "title-fresh", expected("title"), whole, [], 20);
+    await tap(again, "a");
+    await waitFor(again, "briefing-fresh", expected("briefing"), whole, [], 5);
+    await tap(again, "x");
+    await tap(again, "b");
+    await again.waitForSelector("body[data-ended]", { timeout: 5000 }).catch(() => {});
+    const shown = await canvasPicture(again);
+    if (differ(shown, expected("traitor"), { x: 0, y: 0, w: 640, h: 400 }) === 0) note("X, B: \"Traitor!\"");
+    else fail("X, B at the mission question did not refuse it");
+    await again.waitForTimeout(200);
+    await Promise.all([again.waitForEvent("load", { timeout: 5000 }), set(again, "b", true)])
+      .then(() => note("B after the end: the program starts again"))
+      .catch(() => fail("B after the end did not start the program again"));
+    await fresh.close();
+  }
+} catch (e) {
+  fail(e.stack || String(e));
+} finally {
+  await browser.close();
+  server.kill();
+  if (process.env.VK_KEEP_SHOTS) execFileSync("cp", ["-r", work, process.env.VK_KEEP_SHOTS]);
+  rmSync(work, { recursive: true, force: true });
+}
+
+if (failures > 0) {
+  console.error(`gamepad test: ${failures} failures`);
+  process.exit(1);
+}
+note("gamepad test passed");

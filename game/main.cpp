@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "console/console.h"
 #include "game/game.h"
+#include "platform/sdl/terminal.h"
 #include "platform/sdl/window.h"
 
 int main(int, char**) {
@@ -21,7 +23,7 @@ int main(int, char**) {
     try {
         platform = vk::openWindow("VINDKAMPEN");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vindkampen: cannot open the game's window: %s\n", e.what());
+        vk::sdl::tellTerminal(stderr, std::string("vindkampen: cannot open the game's window: ") + e.what() + "\n");
         return 1;
     }
     vk::Console console(*platform);
@@ -35,7 +37,7 @@ int main(int, char**) {
     else
         console.present();
     platform.reset();  // the window closes before the terminal gets its text
-    if (lastWords) std::fputs(console.textScreenUtf8().c_str(), stdout);  // a failure here changes nothing
-    if (end.kind == vk::EndKind::ErrorStop) std::fprintf(stderr, "vindkampen: %s\n", end.message.c_str());
+    if (lastWords) vk::sdl::tellTerminal(stdout, console.textScreenUtf8());  // a failure here changes nothing
+    if (end.kind == vk::EndKind::ErrorStop) vk::sdl::tellTerminal(stderr, "vindkampen: " + end.message + "\n");
     return end.status;
 }

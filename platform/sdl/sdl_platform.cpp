@@ -11,8 +11,6 @@
 #include <string>
 #include <thread>
 
-#include <poll.h>
-
 #include "platform/png/png_file.h"
 #include "platform/sdl/display_connection.h"
 #include "platform/sdl/scaler.h"
@@ -226,11 +224,8 @@ void SdlPlatform::sleep(Micros deadline, bool idle) {
         if (remaining <= 0) return;
         if (displayFd_ >= 0) {
             // Every event has been taken in: sleep until the display sends
-            // something, a signal comes or the deadline passes. One system
-            // call, where SDL's own wait looks at the display again and again.
-            pollfd display{displayFd_, POLLIN, 0};
-            const timespec timeout{static_cast<time_t>(remaining / 1'000'000), static_cast<long>(remaining % 1'000'000) * 1000};
-            ppoll(&display, 1, &timeout, nullptr);
+            // something, a stop request comes or the deadline passes.
+            sdl::waitOnDisplay(displayFd_, remaining);
         } else if (remaining >= 1000) {
             // Whole milliseconds, rounded down, so the wait ends before the
             // deadline and the rest is slept precisely below.

@@ -1,0 +1,22 @@
+# Sources that exist once per kind of host: X_windows.cpp or X_win32.cpp
+# beside X.cpp (or X_posix.cpp). A Windows build takes the Windows file in
+# place of the other; every other build leaves the Windows files out.
+function(vk_host_sources var)
+  set(kept)
+  foreach(file IN LISTS ${var})
+    if(file MATCHES "_(windows|win32)\\.cpp$")
+      if(WIN32)
+        list(APPEND kept "${file}")
+      endif()
+      continue()
+    endif()
+    if(WIN32)
+      string(REGEX REPLACE "(_posix)?\\.cpp$" "" stem "${file}")
+      if(file MATCHES "_posix\\.cpp$" OR "${stem}_windows.cpp" IN_LIST ${var} OR "${stem}_win32.cpp" IN_LIST ${var})
+        continue()
+      endif()
+    endif()
+    list(APPEND kept "${file}")
+  endforeach()
+  set(${var} "${kept}" PARENT_SCOPE)
+endfunction()

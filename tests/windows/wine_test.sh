@@ -1,0 +1,337 @@
+#!/usr/bin/env bash
+# The Windows program under Wine inside a virtual X server, played with
+# xdotool as the Linux window test plays the Linux one, and compared with the
+# same moments of the same program on the headless platform:
+#
+# 1. From the title through the briefing into a game: the title, the
+#    briefing and the panel as the headless pictures show them; the gun
+#    moved and a shot fired; Esc and y end the program with status 0, the
+#    farewell in its standard output and the hiscore file untouched.
+# 2. One whole game against a stored hiscore of -1, the gun kept away from
+#    the plane so no bomb falls on it: the game-over screen asks for a name,
+#    which is typed with a letter of code page 437 beyond ASCII, and the
+#    hiscore file then holds exactly the count and that name.
+# 3. Started from a terminal, Ctrl+C there stops the game as an interrupt.
+#
+# Wine runs with a prefix of its own (kept in build/, made once) and its own
+# wineserver, started here and stopped on every way out.
+#
+# Before the game, the Windows side's own unit tests (vk_windows_tests.exe)
+# run under the same wineserver when they are given.
+#
+#   wine_test.sh PATH/TO/vindkampen.exe PATH/TO/game_pictures PREFIX-DIR [PATH/TO/vk_windows_tests.exe]
+set -uo pipefail
+
+exe=${1:?usage: wine_test.sh PATH/TO/vindkampen.exe PATH/TO/game_pictures PREFIX-DIR}
+pictures=${2:?usage: wine_test.sh PATH/TO/vindkampen.exe PATH/TO/game_pictures PREFIX-DIR}
+prefix=${3:?usage: wine_test.sh PATH/TO/vindkampen.exe PATH/TO/game_pictures PREFIX-DIR}
+mkdir -p "$prefix" && prefix=$(cd "$prefix" && pwd)
+game=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
+unit_tests=${4:-}
+source "$(dirname "$0")/../window/game_window_lib.sh"
+
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko installer dialogs while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# There is no sound device here.
+export SDL_AUDIODRIVER=dummy
+
+# The game, then the wineserver and with it every Wine process of this
+# prefix, then what the window test's library started.
+stop_all() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+    game_pid=
+    [ -n "${wine_started:-}" ] && wineserver -k 2>/dev/null
+    cleanup
+}
+trap stop_all EXIT
+
+start_xvfb 1920x1080
+note "virtual X server on $DISPLAY"
+
+# The prefix: made once (about 7 s and 700 MB), reused afterwards. Without a
+# window manager Wine's windows must be unmanaged, or closing one takes two
+# seconds and keys go astray.
+mkdir -p "$prefix"
+wineserver -p
+wine_started=1
+if [ ! -f "$prefix/.vk-ready" ]; then
+    wine wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; echo "FAIL: wineboot failed" >&2; exit 1; }
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$work/wineboot.log" 2>&1 ||
+        { cat "$work/wineboot.log" >&2; echo "FAIL: the prefix's settings could not be made" >&2; exit 1; }
+    touch "$prefix/.vk-ready"
+    note "Wine prefix made"
+else
+    wine wineboot >"$work/wineboot.log" 2>&1
+    note "Wine prefix ready"
+fi
+
+# --- 0. The Windows side's unit tests ---------------------------------------
+if [ -n "$unit_tests" ]; then
+    # Their output to a file: Wine's helper processes would hold a pipe open.
+    if wine "$unit_tests" >"$work/unit.log" 2>&1; then
+        note "unit tests: $(grep -E '^\[  PASSED  \]' "$work/unit.log")"
+    else
+        grep -E '^\[  FAILED  \]|Failure|Expected|Which is|  Actual|Value of|^ *[^ ].*:[0-9]+:' "$work/unit.log" | head -40 >&2
+        fail "the Windows side's unit tests failed (above)"
+    fi
+fi
+
+# --- The icon: the gun as the play screen shows it -------------------------
+# The .ico built into the program (beside it in the build), read by
+# ImageMagick: its 16 x 16 image holds the gun's visible 12 x 12 pixels of
+# the headless play screen (column 10, y = 312) inside a transparent margin,
+# black there transparent too; its 256 x 256 image is the same pixels
+# sixteen times larger.
+prepare_pictures
+icon="$(dirname "$game")/vindkampen.ico"
+if [ ! -f "$icon" ]; then
+    fail "no icon beside the program ($icon)"
+else
+    sizes=$(identify -format '%wx%h ' "$icon" 2>/dev/null)
+    [ "$sizes" = "16x16 32x32 48x48 64x64 256x256 " ] || fail "the icon's sizes are $sizes"
+    convert "$work/expected/game.ppm" -crop 12x12+72+312 +repage "$work/gun-screen.png"
+    convert "$icon[0]" -background black -flatten -crop 12x12+2+2 +repage "$work/gun-icon.png"
+    diff=$(compare -metric AE "$work/gun-icon.png" "$work/gun-screen.png" null: 2>&1)
+    [ "$diff" = 0 ] || fail "$diff pixels of the icon's gun differ from the gun on the play screen"
+    opaque=$(convert "$icon[0]" -alpha extract -format '%[fx:mean*256]' info:)
+    lit=$(convert "$work/gun-screen.png" -fill white +opaque black -format '%[fx:mean*144]' info:)
+    [ "${opaque%.*}" = "${lit%.*}" ] || fail "the icon has $opaque opaque pixels, the gun $lit coloured ones"
+    convert "$icon[4]" -background black -flatten -sample 16x16 "$work/icon-256-down.png"
+    convert "$icon[0]" -background black -flatten "$work/icon-16.png"
+    diff=$(compare -metric AE "$work/icon-256-down.png" "$work/icon-16.png" null: 2>&1)
+    [ "$diff" = 0 ] && note "the icon is the gun of the play screen" || fail "the icon's 256 x 256 image is not its 16 x 16 one enlarged ($diff pixels)"
+fi
+
+# The game in its directory, its window found by the pid Wine gives it.
+start_game() {
+    (cd "$work/play" && exec wine "$game" >"$work/game.out" 2>"$work/game.err") &
+    game_pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
+    [ -n "$window" ] || { cat "$work/game.err" >&2; echo "FAIL: the game's window did not appear" >&2; exit 1; }
+    focus_game
+    geometry
+}
+
+# No window manager: the focus is given directly.
+focus_game() { timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true; }
+
+# Wine draws the window's frame itself: the X window is the frame, a border
+# on three sides and a caption above. The inside must be 1280 x 960, twice
+# the picture on this screen; the borders left, right and below are equal.
+geometry() {
+    local info fx fy fw fh border
+    info=$(xwininfo -id "$window")
+    fx=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    fy=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    fw=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+    fh=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+    WIDTH=1280
+    HEIGHT=960
+    border=$(( (fw - WIDTH) / 2 ))
+    if [ "$border" -lt 0 ] || [ $(( fw - WIDTH )) -ne $((2 * border)) ] || [ $(( fh - HEIGHT - border )) -lt "$border" ]; then
+        echo "FAIL: the window's frame is ${fw}x${fh}: its inside is not 1280x960" >&2
+        exit 1
+    fi
+    X=$(( fx + border ))
+    Y=$(( fy + fh - border - HEIGHT ))
+}
+
+# --- 1. Title, briefing, a game, a confirmed quit ---------------------------
+start_game
+note "window at $X,$Y"
+whole="${WIDTH}x${HEIGHT}+0+0"
+
+# From the title through the briefing to the first moment of a game, each
+# screen compared with its headless picture.
+into_game() {
+    expect title title
+    wait_for "title$1" 20 "$whole" && note "title faded in (after ${waited}s)"
+    xdotool key space
+    expect briefing briefing
+    wait_for "briefing$1" 5 "$whole" && note "briefing shown"
+    xdotool type --delay 40 j
+    xdotool key Return
+    expect game game
+    panel_areas
+    # The hiscore (row 6) is the one the file holds, which the second game
+    # sets apart from the headless run.
+    wait_for "game-start$1" 5 "$panel" "$clock" "$count" "$(area 39 6 54 6)" && note "panel shown"
+}
+into_game ""
+
+# F12 saves the window's picture beside the hiscore file, through the
+# cross-built libpng: vindkampen-YYYYMMDD-HHMMSS.png at twice the picture.
+xdotool key F12
+png=
+for _ in $(seq 40); do
+    png=$(ls "$work/play"/vindkampen-*.png 2>/dev/null | head -1)
+    [ -n "$png" ] && break
+    sleep 0.1
+done
+if [ -z "$png" ]; then
+    fail "F12 saved no screenshot in the game's directory"
+else
+    sleep 0.3  # written whole
+    [[ $(basename "$png") =~ ^vindkampen-[0-9]{8}-[0-9]{6}\.png$ ]] || fail "the screenshot is named $(basename "$png")"
+    size=$(identify -format '%wx%h' "$png" 2>/dev/null)
+    [ "$size" = 1280x960 ] || fail "the screenshot is $size, not 1280x960"
+    diff=$(differ "$png" "$expected_png" "$panel" "$clock" "$count" "$fill")
+    [ "$diff" = 0 ] && note "F12 saved the panel as the headless picture shows it" ||
+        fail "$diff pixels of the panel in the F12 screenshot differ from the headless picture"
+    mv "$png" "$work/shots/f12.png"
+fi
+
+# The gun stands at column 10 as the game starts; Left, Left, Right leave it
+# at column 9, 8 pixels (16 in the window) to the left.
+convert "$expected_png" -crop "40x40+$((place_x + 72 * 2))+$((place_y + 312 * 2))" +repage "$work/gun-expected.png"
+xdotool key --delay 60 Left Left Right
+gun_found=
+for _ in $(seq 15); do
+    shot gun
+    convert "$last_shot" -crop "40x40+$((place_x + 64 * 2))+$((place_y + 312 * 2))" +repage "$work/gun-shown.png"
+    [ "$(compare -metric AE "$work/gun-shown.png" "$work/gun-expected.png" null: 2>&1)" = 0 ] && { gun_found=1; break; }
+    sleep 0.2
+done
+[ -n "$gun_found" ] && note "the gun stepped to column 9" || fail "the gun is not at column 9 after Left, Left, Right ($last_shot)"
+
+# Fire: the shot, character 19 in the shot's colour, climbs in the gun's
+# column (9) from row 19 to row 2 in about half a second. A burst of
+# screenshots catches it; each cell of the column is compared with the shot's
+# cell of the headless picture (where it flies in column 10), so a bomb
+# falling there does not count.
+expect shot shot
+shot_cell=$(convert "$expected_png" -crop "$(area 10 17 10 17)" +repage -format '%#' info:)
+expect game game
+xdotool key space
+for i in 1 2 3 4 5 6 7 8; do import -window root "$work/burst-$i.png"; done
+shot_seen=
+for i in 1 2 3 4 5 6 7 8; do
+    convert "$work/burst-$i.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -crop "$(area 9 2 9 19)" +repage -crop "$(( WIDTH / 80 ))x$(( HEIGHT / 30 ))" +repage \
+        -format '%#\n' info: | grep -qx "$shot_cell" && { shot_seen=$i; break; }
+done
+[ -n "$shot_seen" ] && note "the shot flies up column 9 (screenshot $shot_seen of the burst)" ||
+    { cp "$work/burst-4.png" "$work/shots/fire-root.png"; fail "no shot seen in column 9 after Space (shots/fire-root.png)"; }
+
+xdotool key Escape
+expect quit quit
+wait_for quit 3 "$row18" && note "quit question shown"
+xdotool type --delay 40 y
+xdotool key Return
+wait_game_end 10
+note "the game ended with status $game_status"
+[ "$game_status" = 0 ] || fail "the game ended with status $game_status, not 0"
+grep -q 'failed your mission' "$work/game.out" && fail "bombs ended the game before the test did"
+grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
+    fail "the farewell line is not in the game's standard output: $(head -c 300 "$work/game.out")"
+[ -s "$work/game.err" ] && fail "the game wrote to standard error: $(head -c 300 "$work/game.err")"
+[ "$(cat "$work/play/vind.hi")" = "$(printf ' 0 \r\n\r\n')" ] || fail "a quit changed the hiscore file"
+[ "$(ls -A "$work/play")" = vind.hi ] || fail "the game left files behind: $(ls -A "$work/play" | tr '\n' ' ')"
+
+# --- 2. A whole game that beats the hiscore ---------------------------------
+# A stored -1 is beaten by a count of 0, so the game needs only to last its
+# minute: the gun keeps away from the plane, which drops bombs only when it
+# flies over the gun's two columns.
+printf ' -1 \r\nNobody\r\n' >"$work/play/vind.hi"
+start_game
+into_game -2
+learn_digits
+
+# The plane's column: the cells of rows 2..15 showing its green, column by
+# column, the most lit one.
+plane_column() {
+    convert "$1" -crop "$(area 2 2 20 15)" +repage -fill black +opaque 'rgb(0,170,0)' \
+        -scale '19x1!' -depth 8 txt:- |
+        awk -F'[(,)]' 'NR > 1 { g = $4 + 0; if (g > best) { best = g; col = $1 + 2 } } END { if (best > 0) print col }'
+}
+
+gun=10
+moves=0
+game_over=
+play_ticks=$(cpu_ticks)
+play_ns=$(now_ns)
+for _ in $(seq 500); do
+    shot play
+    secs=$(clock_seconds "$last_shot")
+    if [ -z "$secs" ]; then
+        # The panel's clock is gone, twice: the game-over screen.
+        [ -n "${no_clock:-}" ] && { game_over=1; break; }
+        no_clock=1
+        continue
+    fi
+    no_clock=
+    plane=$(plane_column "$last_shot")
+    if [ -n "$plane" ] && [ "$plane" -ge $((gun - 2)) ] && [ "$plane" -le $((gun + 3)) ]; then
+        # Too near: over to the far side of the playfield, the steps sent at
+        # once.
+        if [ "$plane" -le 11 ]; then target=18; else target=3; fi
+        if [ "$target" -gt "$gun" ]; then key=Right; n=$((target - gun)); else key=Left; n=$((gun - target)); fi
+        xdotool key --delay 8 $(for _ in $(seq "$n"); do echo "$key"; done)
+        gun=$target
+        moves=$((moves + 1))
+    fi
+done
+play_ticks=$(( $(cpu_ticks) - play_ticks ))
+play_ms=$(( ($(now_ns) - play_ns) / 1000000 ))
+tick_rate=$(getconf CLK_TCK)
+note "the game ran its minute, the gun moved away from the plane $moves times;" \
+     "it used $(( play_ticks * 100000 / tick_rate / play_ms ))% of a processor"
+[ -n "$game_over" ] || fail "the game did not end within its minute ($last_shot)"
+grep -q 'failed your mission' "$work/game.out" && fail "bombs ended the mission before the minute was over"
+
+# The congratulation's name prompt waits for the name: "Rör Ek" has a
+# letter beyond ASCII, stored as code page 437 byte 0x94.
+# Waiting for a key the game sleeps: under 5 % of one processor.
+sleep 1
+ticks_before=$(cpu_ticks)
+sleep 3
+ticks=$(( $(cpu_ticks) - ticks_before ))
+note "waiting for the name: $ticks ticks of processor time in 3 s (at $tick_rate a second)"
+[ $((ticks * 100)) -lt $((tick_rate * 3 * 5)) ] || fail "waiting for a key, the game used $ticks ticks in 3 s"
+focus_game
+xdotool type --delay 60 'Rör Ek'
+xdotool key Return
+sleep 0.5
+xdotool type --delay 60 n
+xdotool key Return
+wait_game_end 10
+[ "$game_status" = 0 ] || fail "the game ended with status $game_status, not 0"
+grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
+    fail "the farewell line is not in the game's standard output: $(head -c 300 "$work/game.out")"
+expected_bytes=$(printf ' 0 \r\nR\x94r Ek\r\n' | od -An -tx1 | tr -d ' \n')
+saved_bytes=$(od -An -tx1 "$work/play/vind.hi" | tr -d ' \n')
+[ "$saved_bytes" = "$expected_bytes" ] && note "the hiscore file holds the count and the name" ||
+    fail "the hiscore file holds $saved_bytes, not $expected_bytes (the count 0 and the name 'Rör Ek')"
+[ "$(ls -A "$work/play")" = vind.hi ] || fail "the save left files behind: $(ls -A "$work/play" | tr '\n' ' ')"
+
+# --- 3. Ctrl+C in the console the game was started from ---------------------
+# Started from a terminal, Wine turns the terminal's SIGINT into the
+# console's Ctrl+C, which the game takes as the interrupt (status 130); the
+# hiscore file stays as it was. `script` gives the game that terminal.
+printf ' 0 \r\n\r\n' >"$work/play/vind.hi"
+(cd "$work/play" && exec script -qefc "exec wine '$game'" /dev/null >"$work/console.out" 2>&1 </dev/null) &
+game_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^VINDKAMPEN$' 2>/dev/null | head -1)
+if [ -z "$window" ]; then
+    fail "started from a terminal, the game's window did not appear: $(head -c 300 "$work/console.out")"
+else
+    geometry
+    expect title title
+    wait_for title-3 20 "$whole"
+    program=$(pgrep -xf "$game" | head -1)
+    if [ -z "$program" ]; then
+        fail "the game's process is not to be found"
+    else
+        kill -INT "$program"
+        wait_game_end 10
+        [ "$game_status" = 130 ] && note "Ctrl+C in the terminal stopped the game with status 130" ||
+            fail "after Ctrl+C in its terminal the game ended with status $game_status, not 130 (an interrupt)"
+    fi
+    [ "$(cat "$work/play/vind.hi")" = "$(printf ' 0 \r\n\r\n')" ] || fail "Ctrl+C changed the hiscore file"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "Windows test under Wine: $failures failures" >&2
+    exit 1
+fi
+note "Windows test under Wine passed"

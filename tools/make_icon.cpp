@@ -9,12 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "console/console.h"
-#include "game/game.h"
-#include "platform/headless/headless_platform.h"
 #include "platform/png/png_file.h"
+#include "tools/gun_square.h"
 
 int main(int argc, char** argv) {
     const int size = argc == 3 ? std::atoi(argv[2]) : 64;
@@ -22,15 +19,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon OUT.png [SIZE]   (SIZE a multiple of 16, 16..1024)\n");
         return 2;
     }
-    vk::HeadlessPlatform platform;
-    vk::Console console(platform);
-    vk::Game game(console);
-    console.openGraphicsScreen();
-    vk::makeSprites(game);
-    constexpr int square = 16;
-    std::vector<std::uint8_t> pixels(square * square, 0);
-    for (int j = 0; j < 12; ++j)
-        for (int i = 0; i < 12; ++i) pixels[(j + 2) * square + i + 2] = game.sprites.gunSprite.at(i, j);
+    const vk::icon::GunSquare pixels = vk::icon::gunSquare();
+    constexpr int square = vk::icon::kSquare;
     vk::Picture picture;
     picture.kind = vk::ScreenKind::Graphics;
     picture.width = square;

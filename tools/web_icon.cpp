@@ -7,32 +7,25 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
-#include "game/game.h"
-#include "platform/headless/headless_platform.h"
+#include "tools/gun_square.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: web_icon OUT.svg\n");
         return 2;
     }
-    vk::HeadlessPlatform platform;
-    vk::Console console(platform);
-    vk::Game game(console);
-    console.openGraphicsScreen();
-    vk::makeSprites(game);
-    // The gun's visible pixels are its top-left 12 x 12, centred in 16 x 16.
+    const vk::icon::GunSquare square = vk::icon::gunSquare();
     std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\" shape-rendering=\"crispEdges\">"
         "<rect width=\"16\" height=\"16\" fill=\"#000\"/>";
-    for (int j = 0; j < 12; ++j) {
-        for (int i = 0; i < 12; ++i) {
-            const int attribute = game.sprites.gunSprite.at(i, j);
+    for (int y = 0; y < vk::icon::kSquare; ++y) {
+        for (int x = 0; x < vk::icon::kSquare; ++x) {
+            const int attribute = square[static_cast<std::size_t>(y * vk::icon::kSquare + x)];
             if (attribute == 0) continue;
-            const vk::Rgb6 c = vk::kDefaultPalette[static_cast<std::size_t>(attribute & 15)];
+            const vk::Rgb6 c = vk::kDefaultPalette[static_cast<std::size_t>(attribute)];
             char rect[96];
             std::snprintf(rect, sizeof rect, "<rect x=\"%d\" y=\"%d\" width=\"1\" height=\"1\" fill=\"#%02x%02x%02x\"/>",
-                          i + 2, j + 2, vk::level8(c.r), vk::level8(c.g), vk::level8(c.b));
+                          x, y, vk::level8(c.r), vk::level8(c.g), vk::level8(c.b));
             svg += rect;
         }
     }

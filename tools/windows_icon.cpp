@@ -15,15 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "game/game.h"
-#include "platform/headless/headless_platform.h"
+#include "tools/gun_square.h"
 
 namespace {
 
-constexpr int kCell = 16;     // the sprite's square, before scaling
-constexpr int kMargin = 2;    // around the sprite's 12 x 12 inside it
-constexpr int kVisible = 12;
+constexpr int kCell = vk::icon::kSquare;  // the sprite's square, before scaling
 constexpr int kSizes[] = {16, 32, 48, 64, 256};  // whole multiples of kCell
 
 void put16(std::string& out, unsigned v) {
@@ -39,13 +35,10 @@ void put32(std::string& out, std::uint32_t v) {
 // transparent.
 using Square = std::vector<int>;
 
-Square gunSquare(const vk::SpriteImage& gun) {
+Square transparentSquare(const vk::icon::GunSquare& gun) {
     Square square(kCell * kCell, -1);
-    for (int j = 0; j < kVisible; ++j)
-        for (int i = 0; i < kVisible; ++i) {
-            const int attribute = gun.at(i, j) & 15;
-            if (attribute != 0) square[(j + kMargin) * kCell + i + kMargin] = attribute;
-        }
+    for (std::size_t k = 0; k < gun.size(); ++k)
+        if (gun[k] != 0) square[k] = gun[k];
     return square;
 }
 
@@ -94,12 +87,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: windows_icon OUT.ico\n");
         return 2;
     }
-    vk::HeadlessPlatform platform;
-    vk::Console console(platform);
-    vk::Game game(console);
-    console.openGraphicsScreen();
-    vk::makeSprites(game);
-    const Square square = gunSquare(game.sprites.gunSprite);
+    const Square square = transparentSquare(vk::icon::gunSquare());
 
     std::vector<std::string> images;
     for (const int size : kSizes) images.push_back(bmpImage(square, size, vk::kDefaultPalette));

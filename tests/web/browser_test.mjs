@@ -16,6 +16,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 import { launchOptions, startServer } from "./browser.mjs";
+import { cells, decode, differ, parsePpm } from "./pictures.mjs";
 
 const [site, gamePictures] = process.argv.slice(2);
 if (!site || !gamePictures) {
@@ -30,14 +31,6 @@ const fail = (text) => { console.error(`FAIL: ${text}`); failures++; };
 
 // ---- Pictures -------------------------------------------------------------
 
-// A binary PPM (P6) as {width, height, rgb}.
-function parsePpm(bytes) {
-  const header = bytes.subarray(0, 64).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-  if (!header) throw new Error("not a PPM file");
-  return { width: +header[1], height: +header[2], rgb: bytes.subarray(header[0].length) };
-}
-// Any image file ImageMagick reads, as a PPM.
-const decode = (png) => parsePpm(execFileSync("convert", ["png:-", "ppm:-"], { input: png, maxBuffer: 64 << 20 }));
 const expected = (name) => parsePpm(readFileSync(join(work, "expected", `${name}.ppm`)));
 
 // The picture a screenshot of the canvas shows, one pixel per picture pixel:
@@ -60,22 +53,8 @@ function unscale(shot, width, height) {
   return { width, height, rgb };
 }
 
-// How many pixels of the area {x, y, w, h} differ, leaving out the masks.
-function differ(a, b, area, masks = []) {
-  let count = 0;
-  for (let y = area.y; y < area.y + area.h; y++) {
-    for (let x = area.x; x < area.x + area.w; x++) {
-      if (masks.some((m) => x >= m.x && x < m.x + m.w && y >= m.y && y < m.y + m.h)) continue;
-      const i = (y * a.width + x) * 3;
-      if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) count++;
-    }
-  }
-  return count;
-}
 
 // Text cells of the graphics screen (8 x 16 pixels, 1-based) as an area.
-const cells = (col1, row1, col2, row2) => ({ x: (col1 - 1) * 8, y: (row1 - 1) * 16, w: (col2 - col1 + 1) * 8,
-                                              h: (row2 - row1 + 1) * 16 });
 const whole = { x: 0, y: 0, w: 640, h: 480 };
 // The panel, and what in it changes as the game runs: the clock, the count
 // and the armour bar's fill (shorter and of another colour after a hit).

@@ -19,6 +19,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { launchOptions, startServer } from "./browser.mjs";
+import { cells, decode, differ, parsePpm } from "./pictures.mjs";
 
 const [site, gamePictures] = process.argv.slice(2);
 if (!site || !gamePictures) {
@@ -31,30 +32,8 @@ const started = Date.now();
 const note = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1).padStart(5)}s] ${text}`);
 const fail = (text) => { console.error(`FAIL: ${text}`); failures++; };
 
-// A binary PPM (P6), or any image ImageMagick reads, as {width, height, rgb}.
-function parsePpm(bytes) {
-  const header = bytes.subarray(0, 64).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-  if (!header) throw new Error("not a PPM file");
-  return { width: +header[1], height: +header[2], rgb: bytes.subarray(header[0].length) };
-}
-const decode = (png) => parsePpm(execFileSync("convert", ["png:-", "ppm:-"], { input: png, maxBuffer: 64 << 20 }));
 const expected = (name) => parsePpm(readFileSync(join(work, "expected", `${name}.ppm`)));
 
-// Pixels of the area {x, y, w, h} that differ, the masks left out.
-function differ(a, b, area, masks = []) {
-  if (a.width !== b.width || a.height !== b.height) return -1;
-  let count = 0;
-  for (let y = area.y; y < area.y + area.h; y++) {
-    for (let x = area.x; x < area.x + area.w; x++) {
-      if (masks.some((m) => x >= m.x && x < m.x + m.w && y >= m.y && y < m.y + m.h)) continue;
-      const i = (y * a.width + x) * 3;
-      if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) count++;
-    }
-  }
-  return count;
-}
-const cells = (col1, row1, col2, row2) => ({ x: (col1 - 1) * 8, y: (row1 - 1) * 16, w: (col2 - col1 + 1) * 8,
-                                              h: (row2 - row1 + 1) * 16 });
 const whole = { x: 0, y: 0, w: 640, h: 480 };
 const panel = cells(22, 1, 55, 20);
 const clock = cells(40, 2, 47, 2);

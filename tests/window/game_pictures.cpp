@@ -19,6 +19,10 @@
 //   again.ppm     the same after an empty name: the play-again question
 //   replay.ppm    the first pass of the game played again, the panel's
 //                 hiscore the 0 just saved
+//   armour-80.ppm, armour-60.ppm, armour-40.ppm, armour-20.ppm
+//                 a fifth run: the play screen after one, two, three and
+//                 four bombs on the gun, for the armour bar a window may
+//                 show once the game has run a while
 //
 // The hiscore file is the one the game reads; the time of day that seeds the
 // plane does not matter, the tests look only at the panel.
@@ -291,6 +295,41 @@ int main(int argc, char** argv) {
         std::filesystem::remove(beaten);
         if (at != At::Done) {
             std::fprintf(stderr, "game_pictures: the game over with a beaten hiscore did not go as it should\n");
+            ok = false;
+        }
+    }
+
+    // A fifth run: on the first pass, bombs hit the gun one after another,
+    // the picture after each but the last (which ends the mission).
+    {
+        HeadlessPlatform bombed;
+        Console bc(bombed);
+        Game bg(bc);
+        bg.hiscorePath = argv[1];
+        int waits = 0;
+        bombed.onIdle = [&] {
+            if (waits++ == 0) bombed.typeWhenIdle(" ");
+            else bombed.typeTextWhenIdle("j\r");
+        };
+        int hits = 0;
+        bg.afterPass = [&](Game& game) {
+            if (hits > 0) return;
+            for (const char* name : {"armour-80.ppm", "armour-60.ppm", "armour-40.ppm", "armour-20.ppm"}) {
+                // The bomb just above the gun, as the game's own fall leaves it.
+                game.s.bombRow = 19;
+                game.s.bombCol = game.s.gunCol;
+                gunHit(game);
+                bc.present();
+                if (writePpm(dir / name, bombed.lastPicture())) ++hits;
+            }
+            bombed.requestStop(StopRequest::WindowClosed);
+        };
+        try {
+            runProgram(bg);
+        } catch (const ProgramEnd&) {
+        }
+        if (hits != 4) {
+            std::fprintf(stderr, "game_pictures: the armour bar after the bombs was not saved\n");
             ok = false;
         }
     }

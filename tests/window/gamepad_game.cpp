@@ -12,6 +12,9 @@
 //   stick VALUE              the left stick across, -32768..32767
 //   skip SECONDS             the game's clock jumps ahead: the end of a
 //                            one-minute game without the wait
+//   after MS COMMAND         the command, MS milliseconds on by the game's
+//                            own clock: two moves a set time apart however
+//                            slowly the commands come on a busy machine
 //
 // Everything else is the game's own main: the window is the one the player
 // gets, keys and all. At the end it writes the last words to standard
@@ -59,6 +62,7 @@ public:
     void pump(Input& into) override {
         commands();
         window_->pump(into);
+        ++pumps_;
     }
     Micros now() override { return window_->now() + skew_; }
     TimeOfDay timeOfDay() override { return window_->timeOfDay(); }
@@ -81,9 +85,22 @@ private:
             input_.erase(0, end + 1);
         }
         const Micros t = window_->now();
-        for (auto it = releases_.begin(); it != releases_.end();) {
+        std::vector<std::string> due;
+        for (auto it = later_.begin(); it != later_.end();) {
             if (it->first <= t) {
-                set(it->second, false);
+                due.push_back(it->second);
+                it = later_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const std::string& line : due) run(line);
+        // A tap is let go only once the window has looked at the controller
+        // since the press: on a busy machine the game may not come round to
+        // it in 60 ms, and a press it never saw would be a lost tap.
+        for (auto it = releases_.begin(); it != releases_.end();) {
+            if (it->at <= t && it->pump < pumps_) {
+                set(it->button, false);
                 it = releases_.erase(it);
             } else {
                 ++it;
@@ -101,9 +118,13 @@ private:
         else if (verb == "release" && kButtons.count(arg)) set(kButtons.at(arg), false);
         else if (verb == "tap" && kButtons.count(arg)) {
             set(kButtons.at(arg), true);
-            releases_.emplace_back(window_->now() + 60'000, kButtons.at(arg));
+            releases_.push_back({window_->now() + 60'000, pumps_, kButtons.at(arg)});
         } else if (verb == "stick" && stick_) {
             SDL_JoystickSetVirtualAxis(stick_, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(std::atoi(arg.c_str())));
+        } else if (verb == "after") {
+            std::string rest;
+            std::getline(words, rest);
+            later_.emplace_back(window_->now() + Micros{std::atoi(arg.c_str())} * 1'000, rest);
         } else if (verb == "skip") {
             skew_ += Micros{std::atoi(arg.c_str())} * 1'000'000;
         } else if (!verb.empty()) {
@@ -143,7 +164,14 @@ private:
     Micros skew_ = 0;
     int index_ = -1;
     SDL_Joystick* stick_ = nullptr;
-    std::vector<std::pair<Micros, SDL_GameControllerButton>> releases_;
+    struct Release {
+        Micros at;
+        long pump;  // the window's pumps before the press
+        SDL_GameControllerButton button;
+    };
+    std::vector<Release> releases_;
+    long pumps_ = 0;
+    std::vector<std::pair<Micros, std::string>> later_;
 };
 
 }  // namespace

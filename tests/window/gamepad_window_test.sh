@@ -64,10 +64,54 @@ wait_for briefing 5 "$whole" && note "A went on from the title to the briefing"
 pad tap b
 expect game game
 panel_areas
-wait_for game-start 5 "$panel" "$clock" "$count" && note "B alone took the mission: the play screen"
+# The armour bar as the game draws it after each bomb on the gun, at this
+# window's size.
+armour_pngs=()
+for level in 80 60 40 20; do
+    "$pictures" place "$work/expected/armour-$level.ppm" "$WIDTH" "$HEIGHT" "$work/expected/armour-$level-placed.ppm" >/dev/null ||
+        { echo "FAIL: cannot place armour-$level.ppm in ${WIDTH}x${HEIGHT}" >&2; exit 1; }
+    armour_pngs[level]="$work/expected/armour-$level-placed.ppm"
+done
+# armour_shown IMAGE: the armour the bar in the image shows (100 as the
+# expected picture has it at a game's start, or the level after one to four
+# bombs), or nothing when the bar is none the game draws.
+armour_shown() {
+    local level
+    [ "$(differ "$1" "$expected_png" "$fill")" = 0 ] && { echo 100; return; }
+    for level in 80 60 40 20; do
+        [ "$(differ "$1" "${armour_pngs[level]}" "$fill")" = 0 ] && { echo "$level"; return; }
+    done
+}
+# wait_for_panel NAME SECONDS [MASK...]: until the panel shows what `expect`
+# made. The bombs are the game's: one may hit the gun before the first
+# screenshot on a busy machine, so the armour bar may stand at any level
+# the game gives it, but it must be one; sets `armour`.
+wait_for_panel() {
+    local name=$1 limit=$2 diff start=$SECONDS
+    shift 2
+    while :; do
+        shot "$name"
+        diff=$(differ "$last_shot" "$expected_png" "$panel" "$fill" "$@")
+        armour=$(armour_shown "$last_shot")
+        [ "$diff" = 0 ] && [ -n "$armour" ] && break
+        if [ $((SECONDS - start)) -ge "$limit" ]; then
+            if [ "$diff" != 0 ]; then
+                fail "$name: after ${limit}s the window does not show the play screen's panel: $diff pixels of $panel differ from the headless picture, the armour bar aside (${armour:+armour at $armour, }$last_shot)"
+            else
+                fail "$name: after ${limit}s the armour bar shows no armour the game can have ($last_shot)"
+            fi
+            return 1
+        fi
+        sleep 0.2
+    done
+    return 0
+}
+wait_for_panel game-start 5 "$clock" "$count" && note "B alone took the mission: the play screen (armour $armour)"
 
 # gun_at COLUMN SECONDS: until the gun stands at the column, the sprite as
-# the headless picture has it at column 10.
+# the headless picture has it at column 10. A bomb's explosion hides the gun
+# for a quarter of a second: where the gun must simply stay, it is given a
+# second to be seen, in which a gun that went on would not come back.
 convert "$expected_png" -crop "40x40+$((place_x + 72 * 2))+$((place_y + 312 * 2))" +repage "$work/gun-expected.png"
 gun_at() {
     local start=$SECONDS
@@ -96,7 +140,7 @@ gun_at 20 2 && note "D-pad right held: the gun went on to column 20" ||
 # (toward the middle, where a step would show).
 pad stick -9000
 sleep 0.7
-gun_at 20 0 && note "the stick inside its dead zone leaves the gun" ||
+gun_at 20 1 && note "the stick inside its dead zone leaves the gun" ||
     fail "the stick inside its dead zone moved the gun ($last_shot)"
 pad stick -30000
 sleep 1.2
@@ -105,23 +149,48 @@ gun_at 2 2 && note "the stick held left: the gun went on to column 2" ||
     fail "holding the stick left did not take the gun to column 2 ($last_shot)"
 
 # --- A fires: the shot rises in the gun's column ---------------------------
-# It climbs the 17 rows in half a second: screenshots first, looked at after.
+# It climbs the 17 rows in half a second: screenshots first, for a second and
+# a half (four at least), looked at after. On a busy machine a screenshot
+# may take longer than the shot is in sight, so when none caught it, A fires
+# again, three times at most; a gamepad whose A does nothing fails all three.
+expect digits digits
+convert "$expected_png" -crop "$(area 2 1 2 1)" +repage "$work/one-expected.png"
 expect shot shot
 convert "$expected_png" -crop "$(area 10 17 10 17)" +repage "$work/shot-expected.png"
-pad tap a
-fired=()
-for _ in 1 2 3 4; do shot fire; fired+=("$last_shot"); done
 rose=
-for image in "${fired[@]}"; do
-    # The shot glyph of the headless picture (row 17, column 10), looked for
-    # in rows 3..18 of column 2.
-    for row in $(seq 3 18); do
-        convert "$image" -crop "$(area 2 "$row" 2 "$row")" +repage "$work/cell.png"
-        [ "$(compare -metric AE "$work/cell.png" "$work/shot-expected.png" null: 2>&1)" = 0 ] && { rose=$row; break 2; }
+shot_down=
+fired=()
+for volley in 1 2 3; do
+    pad tap a
+    taken=()
+    fire_start=$(now_ns)
+    while [ ${#taken[@]} -lt 4 ] || { [ $(($(now_ns) - fire_start)) -lt 1500000000 ] && [ ${#taken[@]} -lt 12 ]; }; do
+        shot fire
+        taken+=("$last_shot")
     done
+    fired+=("${taken[@]}")
+    for image in "${taken[@]}"; do
+        # The shot glyph of the headless picture (row 17, column 10), looked
+        # for in rows 2..18 of column 2, every row it passes.
+        for row in $(seq 2 18); do
+            convert "$image" -crop "$(area 2 "$row" 2 "$row")" +repage "$work/cell.png"
+            [ "$(compare -metric AE "$work/cell.png" "$work/shot-expected.png" null: 2>&1)" = 0 ] && { rose=$row; break 3; }
+        done
+    done
+    # The plane keeps near the left edge, where the gun is: a shot that hits
+    # it low is gone in a moment, but the panel shows it: "Planes shot 1",
+    # the rest of the panel as before.
+    convert "${taken[-1]}" -crop "$(area 40 4 40 4)" +repage "$work/cell.png"
+    [ "$(compare -metric AE "$work/cell.png" "$work/one-expected.png" null: 2>&1)" = 0 ] &&
+        [ "$(differ "${taken[-1]}" "$expected_png" "$panel" "$clock" "$count" "$fill")" = 0 ] && { shot_down=yes; break; }
 done
-[ -n "$rose" ] && note "A sent a shot up from column 2 (seen in row $rose)" ||
-    fail "A sent no shot up from the gun (${fired[*]})"
+if [ -n "$rose" ]; then
+    note "A sent a shot up from column 2 (seen in row $rose, A pressed $volley times)"
+elif [ -n "$shot_down" ]; then
+    note "A sent a shot up from column 2: it hit the plane, the panel counts 1"
+else
+    fail "A pressed three times sent no shot up from the gun, nor did the panel count a plane shot (${fired[*]})"
+fi
 expect game game
 
 # --- Start pauses; only A goes on -----------------------------------------
@@ -147,12 +216,12 @@ expect game game
 wait_for quit-refused 3 "$row18" && note "B alone: the game goes on"
 
 # --- Pulled out with a direction held: the gun stops; plugged in, it goes --
-# Pulled out before the first repeat, which would come half a second on.
+# Pulled out a quarter of a second after the press by the game's own clock,
+# before the first repeat, which would come half a second on.
 pad press right
-sleep 0.15
-pad unplug
+pad after 250 unplug
 sleep 1
-gun_at 3 0 && note "pulled out with D-pad right held: the gun stopped at column 3" ||
+gun_at 3 1 && note "pulled out with D-pad right held: the gun stopped at column 3" ||
     fail "the gun went on after the controller was pulled out ($last_shot)"
 pad plug
 sleep 0.2
@@ -174,23 +243,19 @@ wait_for again 3 "$whole" "$count_cells" && note "B alone: an empty name, then t
     note "the hiscore file holds the count and an empty name" ||
     fail "the hiscore file was not written with an empty name: $(od -c "$work/play/vind.hi" | head -2)"
 pad tap y
-sleep 0.15
-pad tap b
+pad after 150 tap b
 # The new hiscore is the count, 0 unless the shot above hit the plane.
 expect replay replay
 hiscore_cells=$(area 40 6 54 6)
 [ "$(head -c 3 "$work/play/vind.hi")" = " 0 " ] && hiscore_cells=$clock
-# A bomb may already have hit the gun of the new game on a slow machine: the
-# bar is left out, the texts and the frame are what this step shows.
-wait_for replay 8 "$panel" "$clock" "$count" "$hiscore_cells" "$fill" && note "Y, B: another game, the panel with the new hiscore"
+wait_for_panel replay 5 "$clock" "$count" "$hiscore_cells" && note "Y, B: another game, the panel with the new hiscore (armour $armour)"
 
 # --- A confirmed quit: Back, Y, B ------------------------------------------
 pad tap back
 expect quit quit
 wait_for quit-again 3 "$row18"
 pad tap y
-sleep 0.15
-pad tap b
+pad after 150 tap b
 wait_game_end 5
 note "the game ended with status $game_status"
 [ "$game_status" = 0 ] || fail "the game ended with status $game_status, not 0"

@@ -156,7 +156,9 @@ try {
   // Inside the dead zone, toward the middle where a step would show.
   await page.evaluate(() => window.testPad.stick(-0.3));
   await page.waitForTimeout(700);
-  if (await gunIsAt(page, "gun-dead-zone", 20, 0)) note("the stick inside its dead zone leaves the gun");
+  // A second to see it: a bomb exploding over the gun hides it for a moment,
+  // and a gun that did step left would not come back by itself.
+  if (await gunIsAt(page, "gun-dead-zone", 20, 1)) note("the stick inside its dead zone leaves the gun");
   await page.evaluate(() => window.testPad.stick(-1));
   await page.waitForTimeout(1200);
   await page.evaluate(() => window.testPad.stick(0));
@@ -183,7 +185,7 @@ try {
   await page.evaluate(() => window.testPad.unplug());
   await set(page, "right", false);
   await page.waitForTimeout(1000);
-  if (await gunIsAt(page, "gun-3", 3, 0)) note("pulled out with D-pad right held: the gun stopped at column 3");
+  if (await gunIsAt(page, "gun-3", 3, 1)) note("pulled out with D-pad right held: the gun stopped at column 3");
   await page.evaluate(() => window.testPad.plug());
   await tap(page, "right");
   if (await gunIsAt(page, "gun-4", 4, 2)) note("plugged in again: D-pad right steps the gun to column 4");

@@ -1,6 +1,7 @@
 // Code page 437 through the C library's iconv: the desktop's back-end
 // (glibc). The browser build uses cp437_table.cpp instead.
 #include "console/cp437.h"
+#include "console/utf8_sequence.h"
 
 #include <iconv.h>
 
@@ -44,18 +45,6 @@ private:
     iconv_t cd_;
 };
 
-// The length of the UTF-8 sequence at `at`: its lead byte and the
-// continuation bytes that follow, no more than the lead promises. A stray
-// continuation byte counts as one, and a cut-off sequence ends before the
-// next character.
-std::size_t sequenceLength(std::string_view s, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(s[at]);
-    const std::size_t promised = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::size_t n = 1;
-    while (n < promised && at + n < s.size() && (static_cast<unsigned char>(s[at + n]) & 0xC0) == 0x80) ++n;
-    return n;
-}
-
 }  // namespace
 
 std::string utf8FromCp437(std::string_view cp437) {
@@ -72,7 +61,7 @@ std::string cp437FromUtf8(std::string_view utf8) {
     Converter converter("CP437", "UTF-8");
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t n = sequenceLength(utf8, i);
+        const std::size_t n = utf8SequenceLength(utf8, i);
         std::string one;
         if (converter.convert(utf8.substr(i, n), one) == 0) out += one;
         i += n;

@@ -1,6 +1,7 @@
 // Code page 437 to and from UTF-8 on Windows, through the system's own code
 // page tables (there is no iconv): code page 437 to UTF-16 to UTF-8, and back.
 #include "console/cp437.h"
+#include "console/utf8_sequence.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -22,16 +23,6 @@ std::wstring wide(UINT codePage, DWORD flags, std::string_view bytes) {
     return out;
 }
 
-// The UTF-8 sequence at `at`, as cp437.cpp cuts it: its lead byte and the
-// continuation bytes that follow, no more than the lead promises.
-std::size_t sequenceLength(std::string_view s, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(s[at]);
-    const std::size_t promised = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::size_t n = 1;
-    while (n < promised && at + n < s.size() && (static_cast<unsigned char>(s[at + n]) & 0xC0) == 0x80) ++n;
-    return n;
-}
-
 }  // namespace
 
 std::string utf8FromCp437(std::string_view cp437) {
@@ -51,7 +42,7 @@ std::string utf8FromCp437(std::string_view cp437) {
 std::string cp437FromUtf8(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t n = sequenceLength(utf8, i);
+        const std::size_t n = utf8SequenceLength(utf8, i);
         const std::wstring one = wide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.substr(i, n));
         i += n;
         if (one.empty()) continue;

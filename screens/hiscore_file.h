@@ -53,4 +53,13 @@ struct Saved {
 // process's effective ids. Returns once the bytes are on the disk.
 Saved save(const std::filesystem::path& path, std::string_view bytes);
 
+// The file a save writes, on every host: a symbolic link is followed to the
+// file it names; any other path is that file itself.
+inline std::filesystem::path linkTarget(const std::filesystem::path& path) {
+    std::error_code failed;
+    if (!std::filesystem::is_symlink(path, failed)) return path;
+    std::filesystem::path real = std::filesystem::weakly_canonical(path, failed);
+    return failed || real.empty() ? path : real;
+}
+
 }  // namespace vk::hiscore_file

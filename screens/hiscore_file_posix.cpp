@@ -219,14 +219,7 @@ int read(const std::filesystem::path& path, const std::function<bool(std::string
 }
 
 Saved save(const std::filesystem::path& link, std::string_view bytes) {
-    // A hiscore file that is a link to another stays one: the file it
-    // points to is the one saved.
-    std::filesystem::path target = link;
-    std::error_code failed;
-    if (std::filesystem::is_symlink(link, failed)) {
-        std::filesystem::path real = std::filesystem::weakly_canonical(link, failed);
-        if (!failed && !real.empty()) target = std::move(real);
-    }
+    const std::filesystem::path target = linkTarget(link);
 
     // Opening the file for writing is the permission check, made by the
     // system as any writing would be: with the process's effective user and

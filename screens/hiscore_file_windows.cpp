@@ -182,14 +182,7 @@ int read(const std::filesystem::path& path, const std::function<bool(std::string
 }
 
 Saved save(const std::filesystem::path& link, std::string_view bytes) {
-    // A hiscore file that is a link to another stays one: the file it
-    // points to is the one replaced.
-    std::filesystem::path target = link;
-    std::error_code failed;
-    if (std::filesystem::is_symlink(link, failed)) {
-        std::filesystem::path real = std::filesystem::weakly_canonical(link, failed);
-        if (!failed && !real.empty()) target = std::move(real);
-    }
+    const std::filesystem::path target = linkTarget(link);
 
     // What stands there now. A read-only hiscore file stays protected: a
     // move would replace it silently, so it is refused as writing it would

@@ -194,6 +194,26 @@ panel_areas() {
     row18=$(area 23 18 54 18)
 }
 
+# remember_gun: the gun as the headless play screen shows it at column 10,
+# where every game starts it (the 20 x 20 sprite at y = 312, the window at
+# twice the picture); valid after `expect` of a play-screen picture.
+remember_gun() {
+    convert "$expected_png" -crop "40x40+$((place_x + 72 * 2))+$((place_y + 312 * 2))" +repage "$work/gun-expected.png"
+}
+
+# gun_at COLUMN SECONDS: screenshots until the gun stands at the column, at
+# most SECONDS; the gun as `remember_gun` took it.
+gun_at() {
+    local start=$SECONDS
+    while :; do
+        shot "gun-$1"
+        convert "$last_shot" -crop "40x40+$((place_x + ($1 - 1) * 16))+$((place_y + 312 * 2))" +repage "$work/gun-shown.png"
+        [ "$(compare -metric AE "$work/gun-shown.png" "$work/gun-expected.png" null: 2>&1)" = 0 ] && return 0
+        [ $((SECONDS - start)) -ge "$2" ] && return 1
+        sleep 0.1
+    done
+}
+
 # wait_geometry WIDTH HEIGHT SECONDS: until the window's inside has the size
 # (after a resize or a fullscreen switch) and lies on the screen, the same
 # in two readings; updates X Y WIDTH HEIGHT.

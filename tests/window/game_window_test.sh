@@ -49,16 +49,9 @@ done
 
 # The gun, a 20 x 20 sprite at x = 8 * (column - 1), y = 312, stands at
 # column 10 as the game starts; Left, Left, Right leave it at column 9.
-convert "$expected_png" -crop "40x40+$((place_x + 72 * 2))+$((place_y + 312 * 2))" +repage "$work/gun-expected.png"
+remember_gun
 xdotool key --delay 60 Left Left Right
-gun_found=
-for _ in $(seq 15); do
-    shot gun
-    convert "$last_shot" -crop "40x40+$((place_x + 64 * 2))+$((place_y + 312 * 2))" +repage "$work/gun-shown.png"
-    [ "$(compare -metric AE "$work/gun-shown.png" "$work/gun-expected.png" null: 2>&1)" = 0 ] && { gun_found=1; break; }
-    sleep 0.2
-done
-[ -n "$gun_found" ] && note "the gun stepped to column 9" || fail "the gun is not at column 9 after Left, Left, Right ($last_shot)"
+gun_at 9 3 && note "the gun stepped to column 9" || fail "the gun is not at column 9 after Left, Left, Right ($last_shot)"
 xdotool key space
 
 # --- The pause: "Press Space." in row 18, gone after Space ----------------

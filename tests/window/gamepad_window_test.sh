@@ -108,21 +108,10 @@ wait_for_panel() {
 }
 wait_for_panel game-start 5 "$clock" "$count" && note "B alone took the mission: the play screen (armour $armour)"
 
-# gun_at COLUMN SECONDS: until the gun stands at the column, the sprite as
-# the headless picture has it at column 10. A bomb's explosion hides the gun
-# for a quarter of a second: where the gun must simply stay, it is given a
-# second to be seen, in which a gun that went on would not come back.
-convert "$expected_png" -crop "40x40+$((place_x + 72 * 2))+$((place_y + 312 * 2))" +repage "$work/gun-expected.png"
-gun_at() {
-    local start=$SECONDS
-    while :; do
-        shot "gun-$1"
-        convert "$last_shot" -crop "40x40+$((place_x + ($1 - 1) * 16))+$((place_y + 312 * 2))" +repage "$work/gun-shown.png"
-        [ "$(compare -metric AE "$work/gun-shown.png" "$work/gun-expected.png" null: 2>&1)" = 0 ] && return 0
-        [ $((SECONDS - start)) -ge "$2" ] && return 1
-        sleep 0.1
-    done
-}
+# A bomb's explosion hides the gun for a quarter of a second: where the gun
+# must simply stay, it is given a second to be seen, in which a gun that went
+# on would not come back.
+remember_gun
 
 # --- The D-pad steps the gun, one column a tap ----------------------------
 for b in left left right; do pad tap "$b"; sleep 0.12; done

@@ -184,16 +184,9 @@ fi
 
 # The gun stands at column 10 as the game starts; Left, Left, Right leave it
 # at column 9, 8 pixels (16 in the window) to the left.
-convert "$expected_png" -crop "40x40+$((place_x + 72 * 2))+$((place_y + 312 * 2))" +repage "$work/gun-expected.png"
+remember_gun
 xdotool key --delay 60 Left Left Right
-gun_found=
-for _ in $(seq 15); do
-    shot gun
-    convert "$last_shot" -crop "40x40+$((place_x + 64 * 2))+$((place_y + 312 * 2))" +repage "$work/gun-shown.png"
-    [ "$(compare -metric AE "$work/gun-shown.png" "$work/gun-expected.png" null: 2>&1)" = 0 ] && { gun_found=1; break; }
-    sleep 0.2
-done
-[ -n "$gun_found" ] && note "the gun stepped to column 9" || fail "the gun is not at column 9 after Left, Left, Right ($last_shot)"
+gun_at 9 3 && note "the gun stepped to column 9" || fail "the gun is not at column 9 after Left, Left, Right ($last_shot)"
 
 # Fire: the shot, character 19 in the shot's colour, climbs in the gun's
 # column (9) from row 19 to row 2 in about half a second. A burst of

@@ -37,6 +37,11 @@ foreach(size 16 32 48 64 128 256)
   install(FILES "${icon}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
 endforeach()
 
+# The release's date, written once in CHANGELOG.md's entry for this version.
+include("${CMAKE_CURRENT_LIST_DIR}/changelog.cmake")
+vk_changelog_entry("${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md" "${PROJECT_VERSION}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md")
+
 set(VERSION ${PROJECT_VERSION})
 set(BINDIR "${CMAKE_INSTALL_FULL_BINDIR}")
 set(MAINTAINER "${VK_MAINTAINER}")
@@ -44,6 +49,7 @@ set(gen "${CMAKE_CURRENT_BINARY_DIR}/packaging")
 configure_file(packaging/vindkampen.6 "${gen}/vindkampen.6" @ONLY)
 configure_file(packaging/changelog "${gen}/changelog" @ONLY)
 configure_file(packaging/vindkampen.metainfo.xml "${gen}/${VK_APPSTREAM_ID}.metainfo.xml" @ONLY)
+configure_file(packaging/copyright "${gen}/copyright" @ONLY)
 vk_gzip("${gen}/vindkampen.6" "${gen}/vindkampen.6.gz")
 vk_gzip("${gen}/changelog" "${gen}/changelog.gz")
 # The launcher's manual is the game's.
@@ -53,7 +59,7 @@ add_custom_target(desktop_files ALL DEPENDS ${VK_DESKTOP_FILES})
 
 install(FILES "${gen}/vindkampen.6.gz" "${gen}/vindkampen-launch.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${gen}/${VK_APPSTREAM_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
-install(FILES packaging/copyright "${gen}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${gen}/copyright" "${gen}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 # The Debian package. Its dependencies are the libraries the game really
 # links, as dpkg-shlibdeps finds them.

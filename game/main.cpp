@@ -1,24 +1,78 @@
 // VINDKAMPEN: the program's entry. Opens the window, runs the program on the
 // console, and at its end closes the window and leaves the last words of
-// the text screen in the terminal.
+// the text screen in the terminal. --version and --help answer on standard
+// output instead, as installed programs do, and start nothing.
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "game/game.h"
 #include "platform/sdl/terminal.h"
 #include "platform/sdl/window.h"
 
-int main(int, char**) {
+namespace {
+
+// VK_VERSION is the project's version in CMakeLists.txt.
+constexpr std::string_view versionText =
+    "vindkampen " VK_VERSION "\n"
+    "Copyright 2026 the VINDKAMPEN developers.\n"
+    "License GPL-2.0-or-later: the GNU General Public License, version 2 or later.\n"
+    "This is free software: you are free to change and share it. There is NO WARRANTY.\n";
+
+constexpr std::string_view helpText =
+    "Usage: vindkampen [--help | --version]\n"
+    "\n"
+    "VINDKAMPEN " VK_VERSION ", a small arcade game: shoot down the bombers before they\n"
+    "reach Str\u00e4ngn\u00e4s. Started without these options it opens its window and plays\n"
+    "(anything else on the command line is ignored).\n"
+    "\n"
+    "Keys in a game:\n"
+    "  Left, Right     move the gun\n"
+    "  Space           fire\n"
+    "  P               pause; Space goes on\n"
+    "  Esc             quit (asks first)\n"
+    "  R               restart the game\n"
+    "  Alt+Enter, F11  fullscreen on and off\n"
+    "  F12             save a screenshot beside the hiscore file\n"
+    "At a question, type the answer and press Enter. A gamepad works too.\n"
+    "\n"
+    "The hiscore file is vind.hi in the directory the game is started in; without\n"
+    "it the game stops with \"File not found\". vindkampen-launch starts the game in\n"
+    "~/.local/share/vindkampen (or $XDG_DATA_HOME/vindkampen) and makes vind.hi\n"
+    "there with a count of 0 the first time. On Windows, started from Explorer,\n"
+    "it is the folder of vindkampen.exe.\n"
+    "\n"
+    "--help     print this and exit\n"
+    "--version  print the version and exit\n";
+
+// The first of the two options on the command line, if any. Every other
+// argument is left alone: the game takes none.
+std::string_view optionAnswer(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--version") return versionText;
+        if (arg == "--help") return helpText;
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
 #ifdef SIGPIPE
     // A terminal or pipe that is gone when the last words are written (the
     // game piped into a program that has already ended) must not kill the
     // game: the words are dropped and the exit status stays the game's own.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    if (const std::string_view answer = optionAnswer(argc, argv); !answer.empty()) {
+        vk::sdl::tellTerminal(stdout, answer);
+        return 0;
+    }
     std::unique_ptr<vk::Platform> platform;
     try {
         platform = vk::openWindow("VINDKAMPEN");

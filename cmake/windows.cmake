@@ -18,6 +18,17 @@ if(NOT EXISTS "${VK_WINDOWS_ICON}")
 endif()
 enable_language(RC)
 set(VK_WINDOWS_MANIFEST "${CMAKE_CURRENT_SOURCE_DIR}/tools/vindkampen.manifest")
+# The version resource's four numbers, from the project's version (1.0 is
+# 1,0,0,0).
+set(VK_RC_VERSION)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  set(number "${PROJECT_VERSION_${part}}")
+  if(number STREQUAL "")
+    set(number 0)
+  endif()
+  list(APPEND VK_RC_VERSION "${number}")
+endforeach()
+list(JOIN VK_RC_VERSION "," VK_RC_VERSION)
 set(VK_RC "${CMAKE_CURRENT_BINARY_DIR}/generated/vindkampen.rc")
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/tools/vindkampen.rc.in" "${VK_RC}" @ONLY)
 set_property(SOURCE "${VK_RC}" APPEND PROPERTY OBJECT_DEPENDS "${VK_WINDOWS_ICON}" "${VK_WINDOWS_MANIFEST}")
@@ -27,7 +38,10 @@ target_sources(vindkampen PRIVATE "${VK_RC}")
 # C++ runtimes, winpthreads, SDL2 and libpng are all linked in; -s leaves
 # the debugging symbols out of the shipped file.
 set_target_properties(vindkampen PROPERTIES WIN32_EXECUTABLE ON)
-target_link_options(vindkampen PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+# The linker writes no time into the program's header, so that the same
+# sources give the same .exe.
+target_link_options(vindkampen PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>
+                    -Wl,--no-insert-timestamp)
 
 # The Windows side's own tests, run under Wine.
 option(VK_WINDOWS_TESTS "Build the Windows side's unit tests (GoogleTest from source)" OFF)

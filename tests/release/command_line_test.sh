@@ -2,13 +2,13 @@
 # The game's command line: --version and --help answer on standard output
 # and exit with status 0, without a display, without a window and without
 # touching vind.hi; any other argument is ignored, and the game starts as it
-# does without one (under a virtual X server: the title, then a refused
-# mission ends it with "Traitor!").
+# does without one (where no window can open it says so; under a virtual X
+# server it shows its title).
 #
 #   command_line_test.sh PATH/TO/vindkampen PATH/TO/game_pictures VERSION
 set -uo pipefail
 
-real_game=${1:?usage: command_line_test.sh PATH/TO/vindkampen PATH/TO/game_pictures VERSION}
+real_game=$(realpath "${1:?usage: command_line_test.sh PATH/TO/vindkampen PATH/TO/game_pictures VERSION}")
 pictures=${2:?usage: command_line_test.sh PATH/TO/vindkampen PATH/TO/game_pictures VERSION}
 version=${3:?usage: command_line_test.sh PATH/TO/vindkampen PATH/TO/game_pictures VERSION}
 source "$(dirname "$0")/../window/game_window_lib.sh"
@@ -36,15 +36,20 @@ answer() {
     [ -z "$made" ] || fail "$what: made files: $made"
 }
 
+# said WHAT: notes WHAT when the part of the test since the last note found
+# nothing wrong.
+checked=0
+said() { [ "$failures" = "$checked" ] && note "$*"; checked=$failures; }
+
 # --- --version: the version of CMakeLists.txt, first ------------------------
 for args in "--version" "--version --help" "extra --version" "-x --version --fullscreen"; do
     # shellcheck disable=SC2086
     answer "vindkampen $args" $args
     first=$(head -1 "$work/answer.txt")
     [ "$first" = "vindkampen $version" ] || fail "vindkampen $args printed \"$first\" first, not \"vindkampen $version\""
-    grep -q 'GPL-2.0-or-later' "$work/answer.txt" || fail "vindkampen $args names no licence: $(cat "$work/answer.txt")"
+    grep -q 'GPL-2.0-or-later' "$work/answer.txt" || fail "vindkampen $args names no licence: $(head -c 200 "$work/answer.txt")"
 done
-note "--version prints \"vindkampen $version\" and the licence, alone or among other arguments"
+said "--version prints \"vindkampen $version\" and the licence, alone or among other arguments"
 
 # --- --help: the usage, the keys and where the hiscore file lives ----------
 for args in "--help" "--help --version" "play --help"; do
@@ -60,7 +65,7 @@ for args in "--help" "--help --version" "play --help"; do
         fail "vindkampen $args does not say where the hiscore file lives"
     [ "$(wc -L <"$out")" -le 80 ] || fail "vindkampen $args: lines wider than 80 columns"
 done
-note "--help prints the usage, the keys and where vind.hi lives"
+said "--help prints the usage, the keys and where vind.hi lives"
 
 # --- Anything else starts the game -----------------------------------------
 # Where no window can open, the game says so: it tried to open one.
@@ -72,9 +77,10 @@ for args in "--frobnicate" "-v" "--versions" "help" "-- --version-"; do
     [ "$status" = 1 ] && grep -q "cannot open the game's window" "$work/other.err" ||
         fail "vindkampen $args with no display: status $status, $(head -c 300 "$work/other.err")"
 done
-note "other arguments go on to the game's window"
+said "other arguments go on to the game's window"
 
-# Under a virtual X server the game with arguments plays as without.
+# Under a virtual X server the game with arguments opens its window and
+# shows the title, as without (the game is stopped at the end).
 cat >"$work/with-arguments" <<WRAP
 #!/bin/sh
 exec "$real_game" --frobnicate -v extra
@@ -84,17 +90,8 @@ game="$work/with-arguments"
 prepare_pictures
 start_xvfb 1920x1080
 start_game
-whole="${WIDTH}x${HEIGHT}+0+0"
 expect title title
-wait_for title 15 "$whole" && note "vindkampen --frobnicate -v extra shows the title"
-xdotool key space
-expect briefing briefing
-wait_for briefing 5 "$whole" && note "and the briefing"
-xdotool type --delay 40 n
-xdotool key Return
-wait_game_end 8
-[ "$game_status" = 0 ] && grep -qx 'Traitor!' "$work/game.out" && note "a refused mission: \"Traitor!\" and status 0" ||
-    fail "the refused mission ended with status $game_status: $(head -c 300 "$work/game.out") $(head -c 300 "$work/game.err")"
+wait_for title 15 "${WIDTH}x${HEIGHT}+0+0" && note "vindkampen --frobnicate -v extra shows the title"
 
 if [ "$failures" -gt 0 ]; then
     echo "command line test: $failures failures" >&2

@@ -110,6 +110,8 @@ if dpkg-deb -x "$deb" "$root"; then
     fi
     zcat "$root/usr/share/doc/vindkampen/changelog.gz" | head -1 | grep -q "^vindkampen ($version) " ||
         fail "the Debian changelog's first entry is not version $version"
+    zcat "$root/usr/share/man/man6/vindkampen.6.gz" | head -1 | grep -qF " 6 $entry_date \"VINDKAMPEN $version\"" ||
+        fail "the manual page's heading is not of version $version, $entry_date: $(zcat "$root/usr/share/man/man6/vindkampen.6.gz" | head -1)"
 
     # The copyright file in the machine-readable format: its header, and
     # each paragraph's licence named by a paragraph of its own that holds the

@@ -4,7 +4,7 @@
 # FROM lacks; build/, in either, is left alone. So a build in TO/build of a
 # source tree unpacked afresh each time (the release's tarball) stays
 # incremental: only what changed is newer than the build. Checks the result
-# with diff.
+# file by file.
 set -euo pipefail
 from=$(cd "${1:?usage: update_tree.sh FROM TO}" && pwd)
 to=${2:?usage: update_tree.sh FROM TO}
@@ -21,5 +21,9 @@ done
     [ -f "$from/$f" ] || rm -f "$to/$f"
 done
 find "$to" -path "$to/build" -prune -o -type d -empty -print | xargs -r rmdir
-diff -r --no-dereference -x build "$from" "$to" >/dev/null ||
-    { echo "update_tree: $to does not match $from" >&2; diff -rq -x build "$from" "$to" >&2; exit 1; }
+# What each tree holds, outside build/: every file's mode, checksum and name.
+holds() {
+    (cd "$1" && find . -path ./build -prune -o ! -type d -printf '%m ' -exec sha256sum {} \; | LC_ALL=C sort -k3)
+}
+[ "$(holds "$from")" = "$(holds "$to")" ] ||
+    { echo "update_tree: $to does not match $from:" >&2; diff <(holds "$from") <(holds "$to") >&2; exit 1; }

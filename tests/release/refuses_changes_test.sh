@@ -18,7 +18,7 @@ refused() {
     rm -rf "$clone"
     git clone --quiet --depth 1 "file://$checkout" "$clone" || { echo "FAIL: cannot clone $checkout"; exit 1; }
     (cd "$clone" && eval "$change")
-    (cd "$clone" && timeout 60 scripts/release >"$work/out" 2>"$work/err")
+    (cd "$clone" && timeout 30 scripts/release >"$work/out" 2>"$work/err")
     status=$?
     if [ "$status" = 1 ] && grep -q "changes that are not committed" "$work/err" && grep -q "$name" "$work/err" &&
         [ ! -s "$work/out" ] && [ ! -e "$clone/build" ]; then

@@ -11,7 +11,8 @@
 # COMMIT is HEAD by default, and must be committed (a release is made of a
 # commit). The clones are made in a temporary directory and removed at the
 # end; VK_KEEP_CLONES=1 keeps them. Each release builds everything afresh,
-# the Windows libraries included: about 4 minutes on 15 cores, 15 on 2.
+# the Windows libraries included: 5 to 6 minutes on 15 shared cores, 12 on
+# 2 (taskset -c 0,1), on the development machine.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 commit=$(git -C "$top" rev-parse --verify "${1:-HEAD}^{commit}") || exit 2

@@ -203,8 +203,7 @@ sleep 0.3
 paused pad "${secs:-0}" a
 
 # --- The game's own fullscreen switch does not pause -----------------------
-# The clock must run on for two seconds past the switch's moment, the pause
-# text never shown.
+# The clock must run on for three seconds, the pause text never shown.
 switch_runs() {
     local name=$1 from start
     clock_now "$name-from"
@@ -222,13 +221,16 @@ switch_runs() {
     done
     note "$name: the game ran on, the clock from $from to $secs s"
 }
-fresh fullscreen
+# Each half in a fresh game, so that bombs on a gun left standing cannot end
+# it before the test is through: a pause typed at the end of the switch's
+# moment would still be on the screen, and R would not end it.
 xdotool key F11
 wait_geometry 1920 1080 5
 expect game game
 panel_areas
 game_png=$expected_png
 learn_digits
+fresh fullscreen
 switch_runs fullscreen
 xdotool key F11
 wait_geometry 1280 960 5
@@ -236,6 +238,7 @@ expect game game
 panel_areas
 game_png=$expected_png
 learn_digits
+fresh windowed
 switch_runs windowed
 
 # --- Quit ------------------------------------------------------------------

@@ -65,7 +65,8 @@ clock_now() { shot "$1"; secs=$(clock_seconds "$last_shot"); }
 paused() {
     local name=$1 before=$2 go=$3 held start
     expected_png=$pause_png
-    wait_for "$name-paused" 5 "$row18" || return 1
+    wait_for "$name-paused" 5 "$row18" ||
+        { fail "$name: the panel does not say \"Press Space.\": looking away did not pause the game"; return 1; }
     held=$(clock_seconds "$last_shot")
     [ -n "$held" ] || { fail "$name: cannot read the clock ($last_shot)"; return 1; }
     [ "$held" -le $((before + 1)) ] ||

@@ -1,7 +1,7 @@
 # Shared by the tests of looking away from the game's window (on Linux and
-# under Wine), sourced after game_window_lib.sh: another window to give the
-# focus to, the window minimised and restored, the focus moved away and
-# back, and what a pause made by looking away must show.
+# under Wine), sourced after game_window_lib.sh and play_lib.sh: another
+# window to give the focus to, the window minimised and restored, the focus
+# moved away and back, and what a pause made by looking away must show.
 #
 # The caller sets `window`, and `look_size` to the window's inside as
 # WIDTH HEIGHT.
@@ -40,8 +40,6 @@ focus_back() {
     focus_game
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] || fail "$1: the focus did not come back to the game"
 }
-
-whole() { echo "${WIDTH}x${HEIGHT}+0+0"; }
 
 # cells_typed IMAGE: how many cells of text wide the difference between the
 # image and the expected picture is (0 when none), on the text screen: what

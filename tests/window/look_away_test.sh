@@ -18,6 +18,7 @@ set -uo pipefail
 game=${1:?usage: look_away_test.sh PATH/TO/gamepad_game PATH/TO/game_pictures}
 pictures=${2:?usage: look_away_test.sh PATH/TO/gamepad_game PATH/TO/game_pictures}
 source "$(dirname "$0")/game_window_lib.sh"
+source "$(dirname "$0")/play_lib.sh"
 source "$(dirname "$0")/look_away_lib.sh"
 look_size="1280 960"
 
@@ -25,19 +26,7 @@ prepare_pictures
 start_xvfb 1920x1080
 start_wm
 
-# The game reads the controller's commands from a pipe held open here.
-mkfifo "$work/pad"
-(cd "$work/play" && exec "$game" <"$work/pad" >"$work/game.out" 2>"$work/game.err") &
-game_pid=$!
-exec 7>"$work/pad"
-trap '' PIPE
-pad() {
-    echo "$*" >&7 2>/dev/null && return 0
-    fail "the game ended before \"$*\": $(tail -c 300 "$work/game.out") $(tail -c 300 "$work/game.err")"
-    exit 1
-}
-window=$(timeout 10 xdotool search --sync --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
-[ -n "$window" ] || { cat "$work/game.err" >&2; echo "FAIL: the game's window did not appear" >&2; exit 1; }
+start_pad_game
 focus_game
 wait_geometry $look_size 5
 pad plug
@@ -129,17 +118,7 @@ learn_digits
 fresh windowed
 switch_runs windowed
 
-# --- Quit ------------------------------------------------------------------
-xdotool key Escape
-expect quit quit
-wait_for quit 3 "$row18"
-xdotool type --delay 40 y
-xdotool key Return
-wait_game_end 5
-[ "$game_status" = 0 ] || fail "the game ended with status $game_status, not 0"
-grep -q 'failed your mission' "$work/game.out" && fail "bombs ended the game before the test did"
-grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
-    fail "the farewell line is not in the game's output: $(head -c 300 "$work/game.out")"
+confirmed_quit quit
 
 if [ "$failures" -gt 0 ]; then
     tail -c 600 "$work/game.out" "$work/game.err" >&2

@@ -29,6 +29,7 @@ tarball=${1:?usage: portable_test.sh PATH/TO/vindkampen-linux-x86_64.tar.gz PATH
 pictures=${2:?usage: portable_test.sh PATH/TO/vindkampen-linux-x86_64.tar.gz PATH/TO/game_pictures}
 tarball=$(cd "$(dirname "$tarball")" && pwd)/$(basename "$tarball")
 source "$(dirname "$0")/game_window_lib.sh"
+source "$(dirname "$0")/play_lib.sh"
 # The root's view of the X server's socket goes with everything else.
 root_mounted=
 unmount_root() { [ -n "$root_mounted" ] && umount "$root/tmp/.X11-unix" && root_mounted=; return 0; }
@@ -84,28 +85,9 @@ chmod +x "$work/launch"
 
 # title_to_quit WHERE: from the title into a game and a confirmed quit.
 title_to_quit() {
-    local where=$1
     start_game
-    whole="${WIDTH}x${HEIGHT}+0+0"
-    expect title title
-    wait_for "title-$where" 20 "$whole" && note "$where: the title (after ${waited}s)"
-    xdotool key space
-    expect briefing briefing
-    wait_for "briefing-$where" 5 "$whole" && note "$where: the briefing"
-    xdotool type --delay 40 j
-    xdotool key Return
-    expect game game
-    panel_areas
-    wait_for "game-$where" 5 "$panel" "$clock" "$count" "$fill" && note "$where: the play screen"
-    xdotool key Escape
-    expect quit quit
-    wait_for "quit-$where" 3 "$row18"
-    xdotool type --delay 40 y
-    xdotool key Return
-    wait_game_end 10
-    [ "$game_status" = 0 ] || fail "$where: the game ended with status $game_status, not 0"
-    grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
-        fail "$where: the farewell line is not in the game's output: $(head -c 300 "$work/game.out") $(head -c 300 "$work/game.err")"
+    into_game "$1"
+    confirmed_quit "$1"
 }
 game="$work/launch"
 title_to_quit unpacked

@@ -20,6 +20,7 @@ prefix=${3:?usage: look_away_wine_test.sh PATH/TO/vindkampen.exe PATH/TO/game_pi
 mkdir -p "$prefix" && prefix=$(cd "$prefix" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../window/game_window_lib.sh"
+source "$here/../window/play_lib.sh"
 source "$here/../window/look_away_lib.sh"
 source "$here/wine_lib.sh"
 look_size="1280 960"
@@ -65,17 +66,7 @@ learn_pictures
 paused_by_minimise
 paused_by_focus
 
-# --- Quit --------------------------------------------------------------------
-xdotool key Escape
-expect quit quit
-wait_for quit 3 "$row18"
-xdotool type --delay 40 y
-xdotool key Return
-wait_game_end 10
-[ "$game_status" = 0 ] || fail "the game ended with status $game_status, not 0"
-grep -q 'failed your mission' "$work/game.out" && fail "bombs ended the game before the test did"
-grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
-    fail "the farewell line is not in the game's output: $(head -c 300 "$work/game.out")"
+confirmed_quit quit
 
 if [ "$failures" -gt 0 ]; then
     echo "look away test under Wine: $failures failures" >&2

@@ -58,10 +58,7 @@ sleep 0.5
 wait_for briefing-pad 3 "$(whole)" && note "Y, Back on the pad: the answer empty again"
 all_three question
 answer_alone question
-xdotool key Return
-expect game game
-panel_areas
-wait_for game 5 "$panel" "$clock" "$count" "$fill" && note "the mission taken: the play screen"
+take_mission question
 
 # --- In a game: each look away pauses -------------------------------------
 learn_pictures

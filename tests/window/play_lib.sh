@@ -12,10 +12,16 @@ into_game() {
     expect briefing briefing
     wait_for "briefing-$1" 5 "$(whole)" && note "$1: the briefing"
     xdotool type --delay 40 j
+    take_mission "$1"
+}
+
+# take_mission NAME: with the answer typed at the mission question, Enter and
+# the play screen's panel. Leaves panel_areas set for the play screen.
+take_mission() {
     xdotool key Return
     expect game game
     panel_areas
-    wait_for "game-$1" 5 "$panel" "$clock" "$count" "$fill" && note "$1: the play screen"
+    wait_for "game-$1" 5 "$panel" "$clock" "$count" "$fill" && note "$1: the mission taken, the play screen"
 }
 
 # confirmed_quit NAME: Esc, the quit question, "y" and Enter: the game ends

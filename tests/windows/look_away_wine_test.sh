@@ -56,10 +56,7 @@ both title
 still_the_title title
 both question
 answer_alone question
-xdotool key Return
-expect game game
-panel_areas
-wait_for game 5 "$panel" "$clock" "$count" "$fill" && note "the mission taken: the play screen"
+take_mission question
 
 # --- In a game: each pauses -------------------------------------------------
 learn_pictures

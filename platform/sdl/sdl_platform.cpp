@@ -188,7 +188,9 @@ void SdlPlatform::drainEvents() {
     SDL_Event event;
     gamepads_.update(now());
     while (SDL_PollEvent(&event)) handleEvent(event);
+    const std::size_t keysBefore = pending_.keys.size();
     gamepads_.repeat(now(), pending_.keys);
+    if (pending_.keys.size() > keysBefore) lastKeyFromPad_ = true;
     for (; pending_.fullscreenToggles > 0; --pending_.fullscreenToggles) toggleFullscreen();
     // A look away pauses the game with its own key, after those the player
     // typed before.

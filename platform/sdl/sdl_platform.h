@@ -8,7 +8,8 @@
 // screen (640 x 400) fills the same 4:3 area as the graphics screen, as a
 // monitor shows text mode. Only what changed is drawn into the window's
 // surface and sent to the display. Nothing here waits for the display's
-// refresh: the console paces itself from now() and sleepUntil().
+// refresh: the console paces itself from now() and sleepUntil(). A player
+// who looks away from a game in play (look_away.h) finds it paused.
 #pragma once
 
 #include <SDL.h>

@@ -94,6 +94,7 @@ void SdlPlatform::toggleFullscreen() {
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
     surface_ = nullptr;  // a new size brings a new surface
     redraw_ = true;
+    lookAway_.fullscreenSwitched(now());
 }
 
 void SdlPlatform::present(const Picture& picture) {
@@ -131,15 +132,27 @@ void SdlPlatform::render() {
     SDL_UpdateWindowSurfaceRects(window_.get(), &area, 1);
 }
 
+bool SdlPlatform::inSight() const {
+    const Uint32 flags = SDL_GetWindowFlags(window_.get());
+    return (flags & SDL_WINDOW_INPUT_FOCUS) && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+}
+
 void SdlPlatform::onWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE: windowStop_ = StopRequest::WindowClosed; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: redraw_ = true; break;
         case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MAXIMIZED: redraw_ = true; break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: redraw_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (event.event != SDL_WINDOWEVENT_FOCUS_GAINED) redraw_ = true;
+            if (inSight()) lookAway_.back(now());
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED: lookAway_.away(now()); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            lookAway_.away(now());
             // The key-ups of keys released elsewhere (Alt of Alt+Tab) never
             // come: forget them, or Alt would stick. The lock keys stay.
             SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() & (KMOD_NUM | KMOD_CAPS)));
@@ -149,7 +162,15 @@ void SdlPlatform::onWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void SdlPlatform::handleEvent(const SDL_Event& event) {
-    if (gamepads_.feed(event, now(), pending_.keys)) return;
+    const std::size_t keysBefore = pending_.keys.size();
+    const int padsBefore = gamepads_.open();
+    if (gamepads_.feed(event, now(), pending_.keys)) {
+        if (pending_.keys.size() > keysBefore) lastKeyFromPad_ = true;
+        // The battery of the pad in the player's hands ran out, or its
+        // cable came loose.
+        if (padsBefore > 0 && gamepads_.open() == 0 && lastKeyFromPad_) lookAway_.padGone(now());
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT: windowStop_ = StopRequest::WindowClosed; break;
         case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
@@ -158,6 +179,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             // ignores it.
             if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12 && !event.key.repeat) saveScreenshot();
             translator_.feed(event, pending_);
+            if (pending_.keys.size() > keysBefore) lastKeyFromPad_ = false;
             break;
     }
 }
@@ -166,8 +188,13 @@ void SdlPlatform::drainEvents() {
     SDL_Event event;
     gamepads_.update(now());
     while (SDL_PollEvent(&event)) handleEvent(event);
+    const std::size_t keysBefore = pending_.keys.size();
     gamepads_.repeat(now(), pending_.keys);
+    if (pending_.keys.size() > keysBefore) lastKeyFromPad_ = true;
     for (; pending_.fullscreenToggles > 0; --pending_.fullscreenToggles) toggleFullscreen();
+    // A look away pauses the game with its own key, after those the player
+    // typed before.
+    if (lookAway_.pauseDue(now())) pending_.keys.push_back("p");
     if (redraw_) render();
 }
 
@@ -220,7 +247,7 @@ void SdlPlatform::sleep(Micros deadline, bool idle) {
         if (stopRequest() != StopRequest::None) return;
         if (!pending_.keys.empty()) return;
         // Controllers wake no sleep: look at them again in time.
-        const Micros remaining = std::min(deadline, gamepads_.lookBy(now())) - now();
+        const Micros remaining = std::min({deadline, gamepads_.lookBy(now()), lookAway_.dueBy()}) - now();
         if (remaining <= 0) return;
         if (displayFd_ >= 0) {
             // Every event has been taken in: sleep until the display sends

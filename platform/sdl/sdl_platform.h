@@ -8,7 +8,8 @@
 // screen (640 x 400) fills the same 4:3 area as the graphics screen, as a
 // monitor shows text mode. Only what changed is drawn into the window's
 // surface and sent to the display. Nothing here waits for the display's
-// refresh: the console paces itself from now() and sleepUntil().
+// refresh: the console paces itself from now() and sleepUntil(). A player
+// who looks away from a game in play (look_away.h) finds it paused.
 #pragma once
 
 #include <SDL.h>
@@ -21,6 +22,7 @@
 #include "platform/sdl/beeper.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/look_away.h"
 #include "platform/sdl/scaler.h"
 #include "platform/sdl/stop_signals.h"
 
@@ -42,7 +44,7 @@ public:
     void sleepUntil(Micros deadline) override;
     void waitForInput(Micros deadline) override;
     void beep() override { beeper_->beep(); }
-
+    void readingKeys(KeyReading how) override { lookAway_.reading(how); }
 
 private:
     bool fullscreen() const;
@@ -59,6 +61,8 @@ private:
     void drainEvents();
     void handleEvent(const SDL_Event& event);
     void onWindowEvent(const SDL_WindowEvent& event);
+    // The window is seen and has the keyboard.
+    bool inSight() const;
     // Draw what changed of the kept picture into the window and show it.
     void render();
     StopRequest stopRequest() const;
@@ -78,6 +82,8 @@ private:
     sdl::KeyTranslator translator_;
     sdl::KeyEvents pending_;
     sdl::Gamepads gamepads_;  // their keys join the keyboard's in pending_
+    bool lastKeyFromPad_ = false;  // the player plays with a pad
+    sdl::LookAway lookAway_;
     StopRequest windowStop_ = StopRequest::None;
     int displayFd_ = -1;  // the X server connection to sleep on, or -1
     Uint64 counterStart_ = 0;

@@ -75,6 +75,7 @@ public:
         window_->waitForInput(deadline - skew_);
     }
     void beep() override { window_->beep(); }
+    void readingKeys(KeyReading how) override { window_->readingKeys(how); }
 
 private:
     void commands() {

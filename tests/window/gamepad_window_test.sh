@@ -3,8 +3,9 @@
 # gamepad alone: a virtual controller plugged into the running game, then
 # the title, the mission taken, the gun stepped and held both ways with the
 # D-pad and the stick, a shot, the pause, a refused quit, the controller
-# pulled out with a direction held and plugged in again, a beaten hiscore
-# with an empty name, another game, and a confirmed quit. Each moment on
+# pulled out with a direction held (which pauses the game) and plugged in
+# again, a beaten hiscore with an empty name, another game, and a confirmed
+# quit. Each moment on
 # screen is compared with the same moment of the same program on the
 # headless platform; not one key comes from the keyboard.
 #
@@ -212,8 +213,14 @@ pad after 250 unplug
 sleep 1
 gun_at 3 1 && note "pulled out with D-pad right held: the gun stopped at column 3" ||
     fail "the gun went on after the controller was pulled out ($last_shot)"
+# The pad played with went away: the game is paused, and A goes on.
+expect pause pause
+wait_for pulled-out-paused 3 "$row18" && note "pulled out: the game paused"
 pad plug
 sleep 0.2
+pad tap a
+expect game game
+wait_for plugged-in-on 3 "$row18" && note "plugged in again: A goes on"
 pad tap right
 gun_at 4 2 && note "plugged in again: D-pad right steps the gun to column 4" ||
     fail "the controller plugged in again does not step the gun ($last_shot)"

@@ -3,7 +3,7 @@
 # under a virtual X server: whole-number scaling at three times the
 # picture, the text screen filling the same 4:3 area, Alt+Enter and F11
 # fullscreen, letterboxing at a size of another shape, minimising (the game
-# runs on by its clock and costs next to no processor time), and Alt not
+# pauses, its clock held, and costs next to no processor time), and Alt not
 # sticking after the focus went elsewhere. Every picture is compared with the
 # same moment of the same program on the headless platform.
 #
@@ -80,7 +80,7 @@ wait_for pause-fullscreen 3 "$(whole)" "$playfield" "$clock" "$count" "$fill" &&
 xdotool key F11
 wait_geometry 1000 700 5 && note "F11: windowed again, 1000x700"
 
-# --- Twice the size: the game runs on while minimised ----------------------
+# --- Twice the size: minimised, the game pauses -----------------------------
 xdotool windowsize "$window" 1280 960
 wait_geometry 1280 960 5
 expect pause pause
@@ -96,7 +96,6 @@ expect game game
 wait_for game-2x 3 "$panel" "$clock" "$count" && note "R: a fresh game"
 
 seconds_before=$(clock_seconds "$last_shot")
-before_ns=$(now_ns)
 [ -n "$seconds_before" ] || fail "cannot read the clock ($last_shot)"
 xdotool windowminimize --sync "$window"
 xwininfo -id "$window" | grep -q IsUnMapped || fail "the window was not minimised"
@@ -110,20 +109,20 @@ note "minimised: $ticks ticks of processor time in 3 s (at $tick_rate a second)"
 [ $((ticks * 100)) -lt $((tick_rate * 3 * 5)) ] || fail "minimised, the game used $ticks ticks in 3 s"
 timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || fail "the window could not be restored"
 wait_geometry 1280 960 5
-expect game game
-wait_for restored 3 "$(whole)" "$playfield" "$clock" "$count" "$fill" && note "restored and redrawn"
+# Restored, the game shows the pause its minimising made, the clock held
+# where it stood (the pause's reading rounds to the nearest second).
+expect pause pause
+wait_for restored 3 "$(whole)" "$playfield" "$clock" "$count" "$fill" && note "restored and redrawn, paused"
 seconds_after=$(clock_seconds "$last_shot")
-after_ns=$(now_ns)
 if [ -n "$seconds_before" ] && [ -n "$seconds_after" ]; then
-    # The clock counts whole seconds: to within a second and a half.
-    ran=$((seconds_after - seconds_before))
-    real_tenths=$(( (after_ns - before_ns) / 100000000 ))
-    note "the clock went from $seconds_before to $seconds_after in $((real_tenths / 10)).$((real_tenths % 10)) s"
-    [ $((ran * 10 - real_tenths)) -le 15 ] && [ $((real_tenths - ran * 10)) -le 15 ] ||
-        fail "while minimised the clock went on $ran s in $real_tenths tenths of a second"
+    note "the clock went from $seconds_before to $seconds_after while minimised for 3 s"
+    [ "$seconds_after" -ge "$seconds_before" ] && [ "$seconds_after" -le $((seconds_before + 1)) ] ||
+        fail "while minimised the clock went from $seconds_before to $seconds_after: the game ran on"
 else
     fail "cannot read the clock after the restore ($last_shot)"
 fi
+xdotool key space
+expect game game
 
 # --- Alt does not stick after Alt+Tab ---------------------------------------
 xdotool key r
@@ -156,6 +155,13 @@ sleep 0.2
 active=$(xdotool getactivewindow 2>/dev/null)
 [ "$active" != "$window" ] || fail "Alt+Tab did not move the focus away"
 focus_game
+# The focus going away paused the game: a stuck Alt would make the Space
+# below Alt+Space, which does not go on, and the "p" Alt+P.
+expect pause pause
+wait_for paused-by-alt-tab 3 "$row18"
+xdotool key space
+expect game game
+wait_for on-after-alt-tab 3 "$row18"
 xdotool key p
 expect pause pause
 wait_for pause-after-alt-tab 3 "$row18" && note "after Alt+Tab, p pauses"
@@ -169,7 +175,12 @@ xdotool windowminimize --sync "$window"
 xdotool keyup alt
 timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || fail "the window could not be restored"
 wait_geometry 1280 960 5
+wait_for paused-by-minimise 3 "$row18"
+xdotool key space
+expect game game
+wait_for on-after-minimise 3 "$row18"
 xdotool key p
+expect pause pause
 wait_for pause-after-minimise 3 "$row18" && note "after minimising with Alt down, p pauses"
 xdotool key space
 

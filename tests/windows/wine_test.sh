@@ -29,42 +29,12 @@ mkdir -p "$prefix" && prefix=$(cd "$prefix" && pwd)
 game=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
 unit_tests=${4:-}
 source "$(dirname "$0")/../window/game_window_lib.sh"
-
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win64
-# No Mono or Gecko installer dialogs while the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# There is no sound device here.
-export SDL_AUDIODRIVER=dummy
-
-# The game, then the wineserver and with it every Wine process of this
-# prefix, then what the window test's library started.
-stop_all() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    game_pid=
-    [ -n "${wine_started:-}" ] && wineserver -k 2>/dev/null
-    cleanup
-}
-trap stop_all EXIT
+source "$(dirname "$0")/wine_lib.sh"
 
 start_xvfb 1920x1080
 note "virtual X server on $DISPLAY"
 
-# The prefix: made once (about 7 s and 700 MB), reused afterwards. Without a
-# window manager Wine's windows must be unmanaged, or closing one takes two
-# seconds and keys go astray.
-mkdir -p "$prefix"
-wineserver -p
-wine_started=1
-if [ ! -f "$prefix/.vk-ready" ]; then
-    wine wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; echo "FAIL: wineboot failed" >&2; exit 1; }
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$work/wineboot.log" 2>&1 ||
-        { cat "$work/wineboot.log" >&2; echo "FAIL: the prefix's settings could not be made" >&2; exit 1; }
-    touch "$prefix/.vk-ready"
-    note "Wine prefix made"
-else
-    wine wineboot >"$work/wineboot.log" 2>&1
-    note "Wine prefix ready"
-fi
+wine_prefix
 
 # --- 0. The Windows side's unit tests ---------------------------------------
 if [ -n "$unit_tests" ]; then

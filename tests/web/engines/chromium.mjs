@@ -53,7 +53,18 @@ function wrap(context, page) {
     // One keydown per character, with the character as its key, as a
     // keyboard whose layout has it gives (Playwright's type() would send
     // letters outside the US layout as text input alone).
-    type: async (text) => { for (const c of text) await page.keyboard.press(c === " " ? "Space" : c); },
+    // A character outside the US layout goes through DevTools as such a key.
+    type: async (text) => {
+      for (const c of text) {
+        if (/^[\x20-\x7e]$/.test(c)) {
+          await page.keyboard.press(c === " " ? "Space" : c);
+          continue;
+        }
+        cdp ??= await context.newCDPSession(page);
+        await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: c, text: c, unmodifiedText: c });
+        await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: c });
+      }
+    },
     tap: (x, y) => page.touchscreen.tap(x, y),
     touchHold: async (x, y, ms) => {
       await touch("touchStart", x, y);

@@ -84,6 +84,7 @@ export async function launch() {
     name: "webkit",
     version: `WebKitGTK ${version} (MiniBrowser)`,
     asksBeforeUnload: false,
+    display,
     devicePixels: false,
     // Every server the flows use puts the first script into the page.
     serve: async (dir, prefix) => startInjectingServer(await startServer(dir, prefix)),
@@ -104,7 +105,7 @@ export async function launch() {
         const on = async () => {
           if (current !== handle) { await driver.switchTo().window(handle); current = handle; }
         };
-        const page = wrap(driver, on, async () => {
+        const page = wrap(driver, display, on, async () => {
           await on();
           await driver.close();
           pages.splice(pages.indexOf(page), 1);
@@ -134,7 +135,7 @@ export async function launch() {
 
 const call = (fn) => `return (${fn}).call(null, arguments[0]);`;
 
-function wrap(driver, on, close) {
+function wrap(driver, display, on, close) {
   const act = async (build) => { await on(); await build(driver.actions()).perform(); };
   // A touch at a point, as the page hears one from a finger: pointer events
   // of type "touch" on the element there, a click after a short one, and
@@ -178,7 +179,18 @@ function wrap(driver, on, close) {
       await new Promise((done) => setTimeout(done, ms));
       await page.evaluate(finger, { x, y, phase: "up" });
     },
-    shot: async () => { await on(); return Buffer.from(await driver.findElement({ id: "canvas" }).takeScreenshot(), "base64"); },
+    // The canvas as the X server shows it: WebKitGTK's own element
+    // screenshot can give the canvas as it was some frames ago.
+    shot: async () => {
+      const r = await page.evaluate(() => {
+        const b = document.getElementById("canvas").getBoundingClientRect();
+        return { x: screenX + (outerWidth - innerWidth) / 2 + b.x, y: screenY + (outerHeight - innerHeight) + b.y,
+                 w: b.width, h: b.height, ratio: devicePixelRatio };
+      });
+      const [x, y, w, h] = [r.x, r.y, r.w, r.h].map((v) => Math.round(v * r.ratio));
+      return execFileSync("import", ["-display", display, "-window", "root", "-crop", `${w}x${h}+${x}+${y}`, "+repage",
+                                     "png:-"], { maxBuffer: 64 << 20 });
+    },
     // WebKit's automation answers the page's question before a reload
     // itself, unseen: null, and the engine says asksBeforeUnload: false.
     reloadAsking: async () => { await page.reload(); return null; },

@@ -41,6 +41,9 @@ function clockAndStorage(kept) {
   const realNow = performance.now.bind(performance);
   let skew = 0;
   performance.now = () => realNow() + skew;
+  // Events are stamped on the same clock, as the page compares them with it.
+  const stamp = Object.getOwnPropertyDescriptor(Event.prototype, "timeStamp").get;
+  Object.defineProperty(Event.prototype, "timeStamp", { configurable: true, get() { return stamp.call(this) + skew; } });
   window.vkTestSkip = (seconds) => { skew += seconds * 1000; };
   if (kept !== undefined && navigator.storage) {
     navigator.storage.persist = () => Promise.resolve(kept);

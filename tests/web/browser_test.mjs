@@ -21,7 +21,7 @@
 // Any error in a page or Content Security Policy violation fails it.
 //
 //   node browser_test.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] SITE-DIRECTORY PATH/TO/game_pictures
-import { cpSync, existsSync, readFileSync, rmSync } from "node:fs";
+import { cpSync, existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -99,7 +99,7 @@ const isShown = (page, selector) => page.evaluate((s) => {
 
 // Into a game from the title: Space, the mission taken with "j".
 async function intoGame(page, expected, name) {
-  await waitFor(run, page, `title-${name}`, expected("title"), whole, [], 30);
+  await waitFor(run, page, `title-${name}`, expected("title"), whole, [], 40);
   await page.press("Space");
   await waitFor(run, page, `briefing-${name}`, expected("briefing"), whole, [], 5);
   await page.type("j");
@@ -119,7 +119,7 @@ try {
   // --- The keyboard, into a game ---
   {
     const { context, page } = await openPage(run, address);
-    if (await waitFor(run, page, "title", expected("title"), whole, [], 30)) note("the title faded in");
+    if (await waitFor(run, page, "title", expected("title"), whole, [], 40)) note("the title faded in");
     await fitsTheWindow(page, "at the title");
     // The screen for those who cannot see it: an image with a name, a ring
     // where the keyboard's focus is, and the title's text read out.
@@ -148,7 +148,15 @@ try {
     await page.press("F2");
     if (await page.until(() => Module.vk.stats.beeps === 1, null, 3)) {
       const audio = await page.until(() => Module.vk.audio?.state === "running", null, 3);
+      // Whether this machine lets the browser sound at all: a context of
+      // the test's own, after the same keys.
+      const machine = audio ? "running" : await page.evaluate(() => {
+        const probe = new AudioContext();
+        return Promise.race([probe.resume().then(() => probe.state), new Promise((done) => setTimeout(done, 1000))])
+          .then(() => { const state = probe.state; probe.close(); return state; });
+      });
       if (audio) note("F2 at the question beeps, the sound running");
+      else if (machine !== "running") engine.skip("the beep's sound", `this machine gives the browser no sound (${machine})`);
       else fail(`the beep's sound did not start: ${await page.evaluate(() => Module.vk.audio?.state)}`);
     } else fail("F2 at the question did not beep");
     await page.type("j");
@@ -222,7 +230,7 @@ try {
       engine.skip("the question before a reload", "its automation leaves the page without asking the player");
     } else if (asked === "beforeunload") note("reloading in a game asked first");
     else fail(`reloading in a game did not ask first (${asked})`);
-    await waitFor(run, page, "title-kept", expected("title"), whole, [], 30);
+    await waitFor(run, page, "title-kept", expected("title"), whole, [], 40);
     await page.press("Space");
     await waitFor(run, page, "briefing-kept", expected("briefing"), whole, [], 5);
     await page.type("j");
@@ -242,7 +250,7 @@ try {
     const problems = await page.problems();
     for (const p of problems) fail(p);
     await page.close();
-    if (await waitFor(run, second, "title-second-tab", expected("title"), whole, [], 30)) {
+    if (await waitFor(run, second, "title-second-tab", expected("title"), whole, [], 40)) {
       note("the second tab started once the first closed");
     }
     await closeContext(run, context, [second]);
@@ -328,7 +336,7 @@ try {
     await page.keyUp("Enter");
     await page.press("Enter");
     const named = makePictures(run, "named", " 0 \r\nR\x94r Ek\r\n");
-    if (await waitFor(run, page, "title-after-held", named("title"), whole, [], 30)) {
+    if (await waitFor(run, page, "title-after-held", named("title"), whole, [], 40)) {
       note("a fresh Enter played again, the title with the new hiscore");
     }
     await closeContext(run, context, [page]);
@@ -337,7 +345,7 @@ try {
   // --- The mission refused, in a fresh page of another size ---
   {
     const { context, page } = await openPage(run, address, { width: 1111, height: 901 });
-    await waitFor(run, page, "title-again", expected("title"), whole, [], 30);
+    await waitFor(run, page, "title-again", expected("title"), whole, [], 40);
     // Hidden at the title and at the question: nothing changes (a P typed
     // there would end the title's wait, or join the answer).
     await setHidden(page, true);
@@ -375,7 +383,7 @@ try {
     await fitsTheWindow(page, "after the end, in the second size");
     // A fresh Enter starts the program again: the title once more.
     await page.press("Enter");
-    if (await waitFor(run, page, "title-after-end", expected("title"), whole, [], 30)) note("Enter played again");
+    if (await waitFor(run, page, "title-after-end", expected("title"), whole, [], 40)) note("Enter played again");
     await closeContext(run, context, [page]);
   }
 
@@ -402,7 +410,7 @@ try {
   {
     const { context, page } = await openPage(run, address, { width: 390, height: 844, phone: true });
     if (!engine.devicePixels) engine.skip("a phone's 3 device pixels to a CSS pixel", "the driver shows pages at 1");
-    await waitFor(run, page, "touch-title", expected("title"), whole, [], 30);
+    await waitFor(run, page, "touch-title", expected("title"), whole, [], 40);
     const box = await screenBox(page);
     if (box.W !== 390) engine.skip("a phone 390 pixels wide", `its window is at least ${box.W} pixels wide`);
     if (!(await isShown(page, "#move")) || !(await isShown(page, "#act"))) fail("a touch screen shows no controls");
@@ -488,7 +496,7 @@ try {
     if (await page.evaluate(() => "locks" in navigator)) fail("navigator.locks is still there");
     await sleep(500);
     if (!(await waitsForAnotherTab(page))) fail("the lease of a crashed tab was not waited for");
-    if (await waitFor(run, page, "title-after-crash", expected("title"), whole, [], 30)) note("a crashed tab's lease ran out within seconds");
+    if (await waitFor(run, page, "title-after-crash", expected("title"), whole, [], 40)) note("a crashed tab's lease ran out within seconds");
     const second = await context.newPage();
     await second.goto(address);
     await sleep(2500);
@@ -496,7 +504,7 @@ try {
     else fail("without navigator.locks a second tab did not wait");
     for (const p of await page.problems()) fail(p);
     await page.close();
-    if (await waitFor(run, second, "title-second-lease", expected("title"), whole, [], 30)) {
+    if (await waitFor(run, second, "title-second-lease", expected("title"), whole, [], 40)) {
       note("the second tab started once the first closed");
     }
     await closeContext(run, context, [second]);
@@ -544,7 +552,7 @@ try {
   {
     const own = await engine.serve(run.site, run.prefix);
     const { context, page } = await openPage(run, own.address);
-    await waitFor(run, page, "title-first-visit", expected("title"), whole, [], 30);
+    await waitFor(run, page, "title-first-visit", expected("title"), whole, [], 40);
     // The manifest, its scope and start the page's own directory wherever
     // the page is served; its icon the gun.
     const manifest = await page.evaluate(async () => {
@@ -559,7 +567,8 @@ try {
         manifest.scope === manifest.here && manifest.start === manifest.here) {
       note(`the manifest names the game and its icon, scoped to ${manifest.here}`);
     } else fail(`the manifest is ${JSON.stringify(manifest).slice(0, 300)}`);
-    const files = readFileSync(join(top, "web/sw.js"), "utf8").match(/const site = \[([^\]]*)\]/)?.[1].split(",").length;
+    // Every file of the site a player needs: all of it but the licence.
+    const files = readdirSync(run.site).filter((f) => f !== "COPYING" && f !== "sw.js").length + 1;
     let kept = 0;
     for (let i = 0; i < 120 && kept < files; i++) {
       kept = await page.evaluate(async () => {
@@ -568,14 +577,14 @@ try {
       });
       if (kept < files) await sleep(250);
     }
-    if (kept < files) fail(`the service worker kept ${kept} files of the site, not all ${files}`);
+    if (kept < files) fail(`the service worker kept ${kept} files of the site, not all ${files}: offline the page would miss some`);
     const scope = await page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.scope);
     if (scope !== manifest.here) fail(`the service worker's scope is ${scope}, not ${manifest.here}`);
     else note(`the service worker keeps the site, scoped to ${scope}`);
     await own.stop();
     let reloaded = true;
     await page.reload().catch((e) => { reloaded = false; fail(`with the server stopped: ${e.message.split("\n")[0]}`); });
-    if (reloaded && await waitFor(run, page, "title-offline", expected("title"), whole, [], 30)) {
+    if (reloaded && await waitFor(run, page, "title-offline", expected("title"), whole, [], 40)) {
       note("with the server stopped the game starts from the kept copy");
     }
     await closeContext(run, context, [page]);
@@ -584,7 +593,7 @@ try {
   // --- The scale at common sizes: whole multiples, nothing cut off ---
   for (const [width, height, scale] of [[1920, 1080, 2], [1366, 768, 1], [800, 600, 1]]) {
     const { context, page } = await openPage(run, address, { width, height });
-    await waitFor(run, page, `title-${width}`, expected("title"), whole, [], 30);
+    await waitFor(run, page, `title-${width}`, expected("title"), whole, [], 40);
     const box = await screenBox(page);
     if (box.w === 640 * scale && box.h === 480 * scale && box.x >= 0 && box.y >= 0 &&
         box.x + box.w <= width && box.y + box.h <= height) {

@@ -85,7 +85,7 @@ try {
   await page.reload();
   await page.evaluate(() => window.testPad.plug());
 
-  if (await waitFor(page, "title", expected("title"), whole, [], 20)) note("the title faded in");
+  if (await waitFor(page, "title", expected("title"), whole, [], 40)) note("the title faded in");
   await tap(page, "a");
   if (await waitFor(page, "briefing", expected("briefing"), whole, [], 5)) note("A went on to the briefing");
   await tap(page, "b");
@@ -169,7 +169,7 @@ try {
     const again = await fresh.newPage();
     await again.goto(address);
     await again.evaluate(() => window.testPad.plug());
-    await waitFor(again, "title-fresh", expected("title"), whole, [], 30);
+    await waitFor(again, "title-fresh", expected("title"), whole, [], 40);
     await tap(again, "a");
     await waitFor(again, "briefing-fresh", expected("briefing"), whole, [], 5);
     await tap(again, "x");

@@ -79,7 +79,19 @@ function wrap(page) {
       await new Promise((done) => setTimeout(done, ms));
       await page.touchscreen.touchEnd();
     },
-    shot: async () => Buffer.from(await (await page.$("#canvas")).screenshot()),
+    // Firefox widens an element's screenshot to whole CSS pixels: the
+    // canvas's own device pixels are cut out of it.
+    shot: async () => {
+      const png = Buffer.from(await (await page.$("#canvas")).screenshot());
+      const r = await page.evaluate(() => {
+        const b = document.getElementById("canvas").getBoundingClientRect();
+        return { x: b.x, y: b.y, w: b.width, h: b.height, ratio: devicePixelRatio };
+      });
+      const [w, h] = [Math.round(r.w * r.ratio), Math.round(r.h * r.ratio)];
+      const [x, y] = [Math.round(r.x * r.ratio) - Math.floor(r.x) * r.ratio, Math.round(r.y * r.ratio) - Math.floor(r.y) * r.ratio];
+      return execFileSync("convert", ["png:-", "-crop", `${w}x${h}+${Math.round(x)}+${Math.round(y)}`, "+repage", "png:-"],
+                          { input: png, maxBuffer: 64 << 20 });
+    },
     reloadAsking: async () => {
       let asked = null;
       const answer = (d) => { asked = d.type(); d.accept(); };

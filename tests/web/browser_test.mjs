@@ -20,7 +20,7 @@
 //     with the version and the licence.
 // Any error in a page or Content Security Policy violation fails it.
 //
-//   node browser_test.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] SITE-DIRECTORY PATH/TO/game_pictures
+//   node browser_test.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] [--part 1|2|3] SITE-DIRECTORY PATH/TO/game_pictures
 import { cpSync, existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -32,6 +32,9 @@ import {
 
 const run = await startRun("browser test");
 const { engine, note, fail } = run;
+// The flows come in three parts of about the same length, which can run
+// side by side (--part 1, 2 or 3); all of them without --part.
+const inPart = (n) => run.part === "all" || run.part === String(n);
 const top = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 
 // The program's clock (performance.now) put forward on asking, so that a
@@ -117,7 +120,7 @@ try {
   const game = expected("game");
 
   // --- The keyboard, into a game ---
-  {
+  if (inPart(1)) {
     const { context, page } = await openPage(run, address);
     if (await waitFor(run, page, "title", expected("title"), whole, [], 40)) note("the title faded in");
     await fitsTheWindow(page, "at the title");
@@ -257,7 +260,7 @@ try {
   }
 
   // --- A whole game to a beaten hiscore, with every question ---
-  {
+  if (inPart(1)) {
     const beaten = makePictures(run, "beaten", "-1 \r\n\r\n");
     const { context, page } = await openPage(run, address, { init: refusedStorage });
     const asksToKeep = await page.evaluate(() => typeof navigator.storage?.persist === "function");
@@ -343,7 +346,7 @@ try {
   }
 
   // --- The mission refused, in a fresh page of another size ---
-  {
+  if (inPart(2)) {
     const { context, page } = await openPage(run, address, { width: 1111, height: 901 });
     await waitFor(run, page, "title-again", expected("title"), whole, [], 40);
     // Hidden at the title and at the question: nothing changes (a P typed
@@ -388,7 +391,7 @@ try {
   }
 
   // --- A hiscore file the game cannot read: the error stop, in the page ---
-  {
+  if (inPart(2)) {
     const { context, page } = await openPage(run, address);
     await page.until(() => window.Module?.vk?.stats.frames > 0, null, 20);
     await keepFile(page, " 40000 \r\nX\r\n");
@@ -407,7 +410,7 @@ try {
   }
 
   // --- A phone: taps only, from the title into a game and its questions ---
-  {
+  if (inPart(2)) {
     const { context, page } = await openPage(run, address, { width: 390, height: 844, phone: true });
     if (!engine.devicePixels) engine.skip("a phone's 3 device pixels to a CSS pixel", "the driver shows pages at 1");
     await waitFor(run, page, "touch-title", expected("title"), whole, [], 40);
@@ -483,7 +486,7 @@ try {
   }
 
   // --- Without navigator.locks: still one game per browser ---
-  {
+  if (inPart(3)) {
     const init = () => {
       delete Navigator.prototype.locks;
       // The first visit finds the lease of a tab that crashed a moment ago.
@@ -511,7 +514,7 @@ try {
   }
 
   // --- Opened as a file: what to do instead ---
-  {
+  if (inPart(3)) {
     const { context, page } = await openPage(run, `file://${resolve(run.site)}/index.html`);
     await sleep(1000);
     const said = await page.evaluate(() => [document.getElementById("failure").textContent,
@@ -523,7 +526,7 @@ try {
   }
 
   // --- Scripts off: a line that says so, nothing loading ---
-  {
+  if (inPart(3)) {
     const { context, page } = await openPage(run, address, { scripts: false });
     const said = await page.evaluate(() => document.getElementById("screen").innerText);
     if (said.includes("needs JavaScript") && !said.includes("Loading")) note("with scripts off the page says the game needs JavaScript");
@@ -532,7 +535,7 @@ try {
   }
 
   // --- The program's file missing on the server: the reason on the screen ---
-  {
+  if (inPart(3)) {
     const broken = join(run.work, "broken-site");
     cpSync(run.site, broken, { recursive: true });
     rmSync(join(broken, "vindkampen.wasm"));
@@ -549,7 +552,7 @@ try {
   }
 
   // --- Installable where it stands, and offline after one visit ---
-  {
+  if (inPart(3)) {
     const own = await engine.serve(run.site, run.prefix);
     const { context, page } = await openPage(run, own.address);
     await waitFor(run, page, "title-first-visit", expected("title"), whole, [], 40);
@@ -591,7 +594,7 @@ try {
   }
 
   // --- The scale at common sizes: whole multiples, nothing cut off ---
-  for (const [width, height, scale] of [[1920, 1080, 2], [1366, 768, 1], [800, 600, 1]]) {
+  if (inPart(3)) for (const [width, height, scale] of [[1920, 1080, 2], [1366, 768, 1], [800, 600, 1]]) {
     const { context, page } = await openPage(run, address, { width, height });
     await waitFor(run, page, `title-${width}`, expected("title"), whole, [], 40);
     const box = await screenBox(page);
@@ -644,4 +647,4 @@ try {
 } finally {
   await site.stop();
 }
-await endRun(run, "browser test");
+await endRun(run, inPart(1) && inPart(3) ? "browser test" : `browser test, part ${run.part},`);

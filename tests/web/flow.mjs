@@ -21,16 +21,17 @@ export function parseArguments(name) {
     return at < 0 ? fallback : args.splice(at, 2)[1];
   };
   const engine = option("--engine", "chromium");
+  const part = option("--part", "all");
   let prefix = option("--prefix", "/");
   if (!prefix.startsWith("/")) prefix = `/${prefix}`;
   if (!prefix.endsWith("/")) prefix += "/";
   const [site, gamePictures] = args;
   if (!site || !gamePictures) {
-    console.error(`usage: node ${name}.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] ` +
+    console.error(`usage: node ${name}.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] [--part N] ` +
                   "SITE-DIRECTORY PATH/TO/game_pictures");
     process.exit(64);
   }
-  return { engine, prefix, site, gamePictures };
+  return { engine, prefix, part, site, gamePictures };
 }
 
 // One run of a test in one engine: its notes, failures and skips.

@@ -13,9 +13,11 @@ const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 const at = args.indexOf("--engines");
 const engines = at < 0 ? ["chromium", "firefox", "webkit"] : args.splice(at, 2)[1].split(",");
+// WebKit's runs first: they take longest.
 const runs = [];
-for (const engine of engines) {
-  for (const test of ["browser_test.mjs", "gamepad_test.mjs"]) runs.push({ engine, test });
+for (const engine of [...engines].reverse()) {
+  for (const part of ["1", "2", "3"]) runs.push({ engine, test: "browser_test.mjs", part });
+  runs.push({ engine, test: "gamepad_test.mjs" });
 }
 const started = Date.now();
 const skips = [];
@@ -23,7 +25,8 @@ const skips = [];
 function start(r) {
   return new Promise((done) => {
     r.begun = Date.now();
-    const child = spawn(process.execPath, [join(here, r.test), "--engine", r.engine, ...args],
+    const child = spawn(process.execPath, [join(here, r.test), "--engine", r.engine,
+                                           ...(r.part ? ["--part", r.part] : []), ...args],
                         { stdio: ["ignore", "pipe", "pipe"] });
     const lines = (stream, out) => {
       let rest = "";
@@ -56,7 +59,7 @@ await Promise.all(workers);
 
 console.log(`browser flows: ${((Date.now() - started) / 1000).toFixed(0)} s in all, ${workers.length} at once`);
 for (const r of runs) {
-  console.log(`  ${r.engine.padEnd(8)} ${r.test.padEnd(17)} ${r.status === 0 ? "passed" : `FAILED (${r.status})`} ` +
+  console.log(`  ${r.engine.padEnd(8)} ${(r.test + (r.part ? ` part ${r.part}` : "")).padEnd(24)} ${r.status === 0 ? "passed" : `FAILED (${r.status})`} ` +
               `in ${r.seconds.toFixed(0)} s`);
 }
 if (skips.length > 0) {

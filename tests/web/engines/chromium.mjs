@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { chromium } from "playwright-core";
 
 import { startServer, launchOptions } from "../browser.mjs";
-import { firstScript, readProblems } from "./engine.mjs";
+import { firstScript, readProblems, reloadAnswering } from "./engine.mjs";
 
 export async function launch() {
   const options = launchOptions();
@@ -72,14 +72,7 @@ function wrap(context, page) {
       await touch("touchEnd", x, y);
     },
     shot: () => page.locator("#canvas").screenshot(),
-    reloadAsking: async () => {
-      let asked = null;
-      const answer = (d) => { asked = d.type(); d.accept(); };
-      page.once("dialog", answer);
-      await page.reload();
-      page.off("dialog", answer);
-      return asked;
-    },
+    reloadAsking: () => reloadAnswering(page),
     problems: () => page.evaluate(readProblems).catch(() => []),
     close: () => page.close(),
   };

@@ -54,6 +54,18 @@ export const readProblems = () => {
 export const firstScript = (init) =>
   `(${watchProblems})();\n${init ? `(${init})();\n` : ""}`;
 
+// A reload that accepts the question a page asks first, for the drivers
+// whose pages tell of dialogs alike (Playwright's and Puppeteer's): the
+// question's kind, or null.
+export async function reloadAnswering(page) {
+  let asked = null;
+  const answer = (d) => { asked = d.type(); d.accept(); };
+  page.once("dialog", answer);
+  await page.reload();
+  page.off("dialog", answer);
+  return asked;
+}
+
 const skips = [];
 export function skip(engine, step, reason) {
   const line = `SKIP: ${engine}: ${step}: ${reason}`;

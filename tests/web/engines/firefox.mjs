@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 
 import { startServer, onPath } from "../browser.mjs";
-import { firstScript, readProblems } from "./engine.mjs";
+import { firstScript, readProblems, reloadAnswering } from "./engine.mjs";
 
 const puppeteer = createRequire(import.meta.url)("puppeteer-core");
 
@@ -92,14 +92,7 @@ function wrap(page) {
       return execFileSync("convert", ["png:-", "-crop", `${w}x${h}+${Math.round(x)}+${Math.round(y)}`, "+repage", "png:-"],
                           { input: png, maxBuffer: 64 << 20 });
     },
-    reloadAsking: async () => {
-      let asked = null;
-      const answer = (d) => { asked = d.type(); d.accept(); };
-      page.once("dialog", answer);
-      await page.reload();
-      page.off("dialog", answer);
-      return asked;
-    },
+    reloadAsking: () => reloadAnswering(page),
     problems: () => page.evaluate(readProblems).catch(() => []),
     close: () => page.close(),
   };

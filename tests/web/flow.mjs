@@ -178,23 +178,37 @@ export async function gunSeen(page, game, wanted, seconds) {
 }
 
 // A shot (its own glyph and colour, which a bomb falling in the same column
-// does not have) anywhere in rows 2..18 of a column, frame after frame until
-// the deadline; from the headless picture's shot in row 17 of column 10.
+// does not have) anywhere in rows 2..18 of a column, from the headless
+// picture's shot in row 17 of column 10. A shot crosses the playfield in
+// under half a second, less than a few screenshots take on a busy machine:
+// the page looks for it itself, at every animation frame until the
+// deadline, in the canvas the window shows.
 export async function shotSeen(page, shotPicture, column, seconds) {
-  const until = Date.now() + seconds * 1000;
-  const moved = { ...shotPicture, rgb: Buffer.from(shotPicture.rgb) };
-  for (;;) {
-    const now = await shown(page);
-    for (let row = 2; row <= 18; row++) {
-      for (let y = 0; y < 16; y++) {
-        shotPicture.rgb.copy(moved.rgb, (((row - 1) * 16 + y) * 640 + 8 * (column - 1)) * 3,
-                             ((256 + y) * 640 + 72) * 3, ((256 + y) * 640 + 80) * 3);
-      }
-      if (differ(now, moved, cells(column, row, column, row)) === 0) return true;
+  const cell = [];
+  for (let y = 0; y < 16; y++) {
+    for (let x = 0; x < 8; x++) {
+      const i = ((256 + y) * 640 + 72 + x) * 3;
+      cell.push(shotPicture.rgb[i], shotPicture.rgb[i + 1], shotPicture.rgb[i + 2]);
     }
-    if (Date.now() > until) return false;
-    await sleep(30);
   }
+  return page.evaluate(({ cell, column, seconds }) => new Promise((done) => {
+    const context = document.getElementById("canvas").getContext("2d");
+    const until = performance.now() + seconds * 1000;
+    const look = () => {
+      const strip = context.getImageData(8 * (column - 1), 16, 8, 17 * 16).data;
+      for (let row = 0; row < 17; row++) {
+        let same = true;
+        for (let p = 0; p < 128 && same; p++) {
+          const i = (row * 128 + p) * 4;
+          same = strip[i] === cell[p * 3] && strip[i + 1] === cell[p * 3 + 1] && strip[i + 2] === cell[p * 3 + 2];
+        }
+        if (same) { done(true); return; }
+      }
+      if (performance.now() > until) done(false);
+      else requestAnimationFrame(look);
+    };
+    look();
+  }), { cell, column, seconds });
 }
 
 // ---- The page ----------------------------------------------------------------
@@ -246,10 +260,33 @@ export const keepFile = (page, text) => page.evaluate((bytes) => new Promise((do
   };
 }), [...Buffer.from(text, "latin1")]);
 
+// The time of day the program seeds its random numbers with, fixed, so that
+// the plane flies the same way in every run: a bomb falls only when the
+// plane is above the gun's column or the next, and a bomb's explosion over
+// the gun hides it (five end the game). At 00:42:14.45 the plane keeps to
+// columns 2 to 8 for its first 60 steps (22.5 s of play, the pauses not
+// counted), as a headless run of the game with its bombs taken away shows,
+// so a gun kept at column 9 or right of it (at 8 for a moment at most) is
+// never bombed and its shots
+// never hit the plane (which would draw it a new place at random). The
+// page's own clock (Date.now) is left alone.
+export const planeKeepsLeft = [0, 42, 14, 450];
+export function fixedTimeOfDay([h, m, s, ms]) {
+  return `() => {
+    Date.prototype.getHours = () => ${h};
+    Date.prototype.getMinutes = () => ${m};
+    Date.prototype.getSeconds = () => ${s};
+    Date.prototype.getMilliseconds = () => ${ms};
+  }`;
+}
+
 // A fresh page of its own: the site opened, the game's canvas given the
-// focus as a player's click would.
-export async function openPage(run, address, options = {}) {
-  const context = await run.engine.newContext(options);
+// focus as a player's click would; the plane's flight that of `timeOfDay`.
+export async function openPage(run, address, options = {}, timeOfDay = planeKeepsLeft) {
+  const { init } = options;
+  const context = await run.engine.newContext({
+    ...options, init: `() => { (${fixedTimeOfDay(timeOfDay)})(); ${init ? `(${init})();` : ""} }`,
+  });
   const page = await context.newPage();
   await page.goto(address);
   await page.evaluate(() => document.getElementById("canvas")?.focus());

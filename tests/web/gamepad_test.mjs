@@ -13,7 +13,8 @@
 // The end of a one-minute game comes without the wait: the program's clock
 // (performance.now) is put forward, as the desktop test does.
 import {
-  clock, closeContext, count, differ, drawn, endRun, keepFile, makePictures, overCount, panel, row18, sleep, startRun,
+  clock, closeContext, count, differ, drawn, endRun, fixedTimeOfDay, keepFile, makePictures, overCount, panel, row18,
+  sleep, startRun,
   waitFor as waitForShown, whole,
 } from "./flow.mjs";
 
@@ -76,7 +77,12 @@ const site = await engine.serve(run.site, run.prefix);
 const address = site.address;
 try {
   expected = makePictures(run, "expected", "-1 \r\n\r\n");
-  const context = await engine.newContext({ init: stubGamepads });
+  // At 03:55:06.42 the plane keeps to columns 11 to 18 for its first 60
+  // steps (a headless run with the bombs taken away): where the gun stands
+  // still (columns 9, 20, 2, 3, 4) no bomb can fall on it, and one that
+  // falls as the gun passes under the plane misses it.
+  const init = `() => { (${fixedTimeOfDay([3, 55, 6, 420])})(); (${stubGamepads})(); }`;
+  const context = await engine.newContext({ init });
   const page = await context.newPage();
   await page.goto(address);
   // A hiscore of -1 kept from an earlier visit: a count of 0 beats it.
@@ -165,7 +171,7 @@ try {
   // the program again. (Here the clock is never put forward: the page takes
   // only a key that comes after the end.)
   {
-    const fresh = await engine.newContext({ init: stubGamepads });
+    const fresh = await engine.newContext({ init });
     const again = await fresh.newPage();
     await again.goto(address);
     await again.evaluate(() => window.testPad.plug());

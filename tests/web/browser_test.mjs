@@ -21,7 +21,7 @@
 // Any error in a page or Content Security Policy violation fails it.
 //
 //   node browser_test.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] [--part 1|2|3] SITE-DIRECTORY PATH/TO/game_pictures
-import { cpSync, existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { cpSync, existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -300,11 +300,7 @@ try {
     await page.type("Rör Ek");
     await page.press("Enter");
     const question = cells(1, 1, 80, 30);
-    const again = beaten("again");
-    // The play-again question: the screen as after an empty name, but for
-    // the name's row.
-    const nameRow = await page.until(() => Module.vk.reading === "line", null, 3);
-    if (!nameRow) fail("no question after the name");
+    if (!(await page.until(() => Module.vk.reading === "line", null, 3))) fail("no question after the name");
     if (await untilSaid(page, /Rör Ek$/, 3)) note("the name \"Rör Ek\" is read out");
     else fail(`the live region lacks the name typed: ${JSON.stringify((await saidLines(page)).slice(-4))}`);
     const file = await keptFile(page);
@@ -321,7 +317,6 @@ try {
     if (differ(await shown(page), beforeHidden, question) === 0 && await untilReading(page, "line", 1)) {
       note("hidden at the play-again question: nothing changes");
     } else fail("the tab hidden at the play-again question changed the screen");
-    void again;
     // "n", and its Enter held on past the program's end and repeating
     // after half a second: neither starts the program again; a fresh Enter
     // does.
@@ -414,6 +409,7 @@ try {
     const { context, page } = await openPage(run, address, { width: 390, height: 844, phone: true });
     if (!engine.devicePixels) engine.skip("a phone's 3 device pixels to a CSS pixel", "the driver shows pages at 1");
     await waitFor(run, page, "touch-title", expected("title"), whole, [], 40);
+    if (process.env.VK_KEEP_SHOTS) writeFileSync(join(run.work, `${engine.name}-phone.png`), await page.windowShot());
     const box = await screenBox(page);
     if (box.W !== 390) engine.skip("a phone 390 pixels wide", `its window is at least ${box.W} pixels wide`);
     if (!(await isShown(page, "#move")) || !(await isShown(page, "#act"))) fail("a touch screen shows no controls");
@@ -603,15 +599,7 @@ try {
       note(`at ${width}x${height} the screen is ${scale}x`);
     } else fail(`at ${width}x${height} the screen is ${JSON.stringify(box)}, not ${scale}x and whole`);
     await fitsTheWindow(page, `at ${width}x${height}`);
-    // Every pixel of the picture as the window shows it is the picture's
-    // own, whole and sharp: the screenshot at the screen's own size is the
-    // title, each picture pixel a square of `scale` window pixels.
-    if (width === 1920) {
-      if (process.env.VK_KEEP_SHOTS) {
-        const { writeFileSync } = await import("node:fs");
-        writeFileSync(join(run.work, `${engine.name}-${width}x${height}.png`), await page.shot());
-      }
-    }
+    if (process.env.VK_KEEP_SHOTS) writeFileSync(join(run.work, `${engine.name}-${width}x${height}.png`), await page.windowShot());
     if (width === 1366) {
       // The line under the screen: the version and the licence.
       const about = await page.evaluate(() => {
@@ -629,9 +617,7 @@ try {
         if (!/GNU GENERAL PUBLIC LICENSE/.test(licence)) fail(`the licence link gives ${JSON.stringify(licence)}`);
       } else engine.skip("the licence's text", "this site has no COPYING beside the page");
       // "Fill the window", kept for the next visit.
-      const choice = await centreOf(page, "#fill");
       await page.evaluate(() => document.getElementById("fill").click());
-      void choice;
       const filled = await screenBox(page);
       await page.reload();
       await sleep(300);

@@ -72,6 +72,7 @@ function wrap(context, page) {
       await touch("touchEnd", x, y);
     },
     shot: () => page.locator("#canvas").screenshot(),
+    windowShot: () => page.screenshot(),
     reloadAsking: () => reloadAnswering(page),
     problems: () => page.evaluate(readProblems).catch(() => []),
     close: () => page.close(),

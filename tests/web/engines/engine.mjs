@@ -17,7 +17,8 @@
 //              keyDown(key), keyUp(key), press(key), type(text)
 //              tap(x, y), touchHold(x, y, ms): touches at CSS pixels of the
 //              window
-//              shot(): a PNG of the canvas as the window shows it
+//              shot(): a PNG of the canvas as the window shows it;
+//              windowShot(): one of the whole window
 //              reloadAsking(): reloads, accepting a question the page asks
 //              first; its kind ("beforeunload") or null
 //              problems(): what went wrong in the page since it opened

@@ -92,6 +92,7 @@ function wrap(page) {
       return execFileSync("convert", ["png:-", "-crop", `${w}x${h}+${Math.round(x)}+${Math.round(y)}`, "+repage", "png:-"],
                           { input: png, maxBuffer: 64 << 20 });
     },
+    windowShot: async () => Buffer.from(await page.screenshot()),
     reloadAsking: () => reloadAnswering(page),
     problems: () => page.evaluate(readProblems).catch(() => []),
     close: () => page.close(),

@@ -191,6 +191,12 @@ function wrap(driver, display, on, close) {
       return execFileSync("import", ["-display", display, "-window", "root", "-crop", `${w}x${h}+${x}+${y}`, "+repage",
                                      "png:-"], { maxBuffer: 64 << 20 });
     },
+    windowShot: async () => {
+      const r = await page.evaluate(() => ({ x: screenX + (outerWidth - innerWidth) / 2,
+                                             y: screenY + (outerHeight - innerHeight), w: innerWidth, h: innerHeight }));
+      return execFileSync("import", ["-display", display, "-window", "root", "-crop", `${r.w}x${r.h}+${r.x}+${r.y}`,
+                                     "+repage", "png:-"], { maxBuffer: 64 << 20 });
+    },
     // WebKit's automation answers the page's question before a reload
     // itself, unseen: null, and the engine says asksBeforeUnload: false.
     reloadAsking: async () => { await page.reload(); return null; },

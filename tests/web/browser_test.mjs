@@ -325,10 +325,11 @@ try {
     if (!(await page.until(() => document.body.dataset.ended !== undefined, null, 5))) fail("\"n\" did not end the program");
     if (await untilSaid(page, /play again\?n$/, 2)) note("the \"n\" typed at the play-again question is read out");
     else fail(`the live region lacks the "n" at the play-again question: ${JSON.stringify((await saidLines(page)).slice(-3))}`);
+    await page.evaluate(() => { window.vkTestSamePage = true; });
     await sleep(700);
     await page.keyDown("Enter");
-    await sleep(300);
-    if (await page.evaluate(() => document.body.dataset.ended) === undefined) {
+    await sleep(500);
+    if (!(await page.evaluate(() => window.vkTestSamePage === true && document.body.dataset.ended !== undefined))) {
       fail("an Enter held across the program's end, repeating after half a second, started it again");
     } else note("an Enter held across the end and repeating keeps the last screen");
     await page.keyUp("Enter");
@@ -361,10 +362,11 @@ try {
     // Enter again at once: neither starts the program again.
     await page.keyDown("Enter");
     await page.until(() => document.body.dataset.ended !== undefined, null, 5);
+    await page.evaluate(() => { window.vkTestSamePage = true; });
     await page.keyUp("Enter");
     await page.press("Enter");
     await sleep(800);
-    if (await page.evaluate(() => document.body.dataset.ended) === undefined) {
+    if (!(await page.evaluate(() => window.vkTestSamePage === true && document.body.dataset.ended !== undefined))) {
       fail("an Enter held or pressed at once after the end started the program again");
     } else note("a held Enter, and one at once after the end, keep the last screen");
     const status = await page.evaluate(() => document.body.dataset.ended);

@@ -136,6 +136,7 @@ export async function launch() {
 const call = (fn) => `return (${fn}).call(null, arguments[0]);`;
 
 function wrap(driver, display, on, close) {
+  const held = new Set();
   const act = async (build) => { await on(); await build(driver.actions()).perform(); };
   // A touch at a point, as the page hears one from a finger: pointer events
   // of type "touch" on the element there, a click after a short one, and
@@ -169,8 +170,18 @@ function wrap(driver, display, on, close) {
         await new Promise((done) => setTimeout(done, 50));
       }
     },
-    keyDown: (key) => act((a) => a.keyDown(keyOf(key))),
-    keyUp: (key) => act((a) => a.keyUp(keyOf(key))),
+    // A key held down again repeats, as a keyboard's does; WebKitWebDriver
+    // sends nothing for a key already down, so the page gets the repeat's
+    // keydown from a script of its own.
+    keyDown: async (key) => {
+      if (!held.has(key)) {
+        held.add(key);
+        return act((a) => a.keyDown(keyOf(key)));
+      }
+      return page.evaluate((k) => window.dispatchEvent(new KeyboardEvent("keydown", {
+        key: k, code: k.length === 1 ? `Key${k.toUpperCase()}` : k, repeat: true, bubbles: true, cancelable: true })), key);
+    },
+    keyUp: (key) => { held.delete(key); return act((a) => a.keyUp(keyOf(key))); },
     press: (key) => act((a) => a.keyDown(keyOf(key)).keyUp(keyOf(key))),
     type: (text) => act((a) => a.sendKeys(text)),
     tap: (x, y) => page.evaluate(finger, { x, y, phase: "tap" }),

@@ -176,7 +176,7 @@ for (const l of out) console.log(l);
 // putImageData with performance.now(), so that the first frame is the first
 // stamp after the page began to load (performance's time origin), and an
 // arrow's delay is from its keydown event's timeStamp to the first
-// putImageData after it whose rectangle covers the gun's rows. 60 arrows,
+// putImageData after it whose rectangle meets the gun's rows. 60 arrows,
 // one every 150 ms, to and fro.
 function stampDraws() {
   const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -185,7 +185,7 @@ function stampDraws() {
     const now = performance.now();
     put.apply(this, arguments);
     const top = arguments.length > 3 ? y : 0, height = arguments.length > 3 ? h : image.height;
-    window.vkDraws.push({ at: now, gun: top <= 312 && top + height >= 332 });
+    window.vkDraws.push({ at: now, gun: top < 332 && top + height > 312 });
   };
   window.vkArrows = [];
   addEventListener("keydown", (e) => { if (e.key.startsWith("Arrow")) window.vkArrows.push(e.timeStamp); }, true);

@@ -50,12 +50,16 @@ function stubGamepads() {
     axes: [0, 0, 0, 0],
   };
   let plugged = false;
+  // How many times the page has looked at the pads: a press lasts until
+  // the page has seen it, however slow its frames come.
+  let looks = 0;
   Object.defineProperty(navigator, "getGamepads", { configurable: true,
-                                                    value: () => [plugged ? pad : null, null, null, null] });
+                                                    value: () => { looks++; return [plugged ? pad : null, null, null, null]; } });
   const realNow = performance.now.bind(performance);
   let skew = 0;
   performance.now = () => realNow() + skew;
   window.testPad = {
+    looks: () => looks,
     plug() { plugged = true; window.dispatchEvent(new Event("gamepadconnected")); },
     unplug() { plugged = false; },
     set(i, down) { pad.buttons[i].pressed = down; pad.buttons[i].value = down ? 1 : 0; pad.timestamp++; },
@@ -66,11 +70,16 @@ function stubGamepads() {
 
 const kButton = { a: 0, b: 1, x: 2, y: 3, back: 8, start: 9, left: 14, right: 15 };
 const set = (page, button, down) => page.evaluate(([i, d]) => window.testPad.set(i, d), [kButton[button], down]);
+// Until the page has looked at the pad twice more (two animation frames).
+const seen = async (page) => {
+  const now = await page.evaluate(() => window.testPad.looks());
+  await page.until((n) => window.testPad.looks() >= n + 2, now, 5);
+};
 async function tap(page, button) {
   await set(page, button, true);
-  await sleep(60);
+  await seen(page);
   await set(page, button, false);
-  await sleep(60);
+  await seen(page);
 }
 
 const site = await engine.serve(run.site, run.prefix);
@@ -134,7 +143,7 @@ try {
 
   // Pulled out before the first repeat, which would come half a second on.
   await set(page, "right", true);
-  await sleep(150);
+  await seen(page);
   await page.evaluate(() => window.testPad.unplug());
   await set(page, "right", false);
   await sleep(1000);

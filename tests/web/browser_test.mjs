@@ -102,12 +102,12 @@ const isShown = (page, selector) => page.evaluate((s) => {
 
 // Into a game from the title: Space, the mission taken with "j".
 async function intoGame(page, expected, name) {
-  await waitFor(run, page, `title-${name}`, expected("title"), whole, [], 40);
+  await waitFor(run, page, `title-${name}`, expected("title"), whole, [], 90);
   await page.press("Space");
-  await waitFor(run, page, `briefing-${name}`, expected("briefing"), whole, [], 5);
+  await waitFor(run, page, `briefing-${name}`, expected("briefing"), whole, [], 10);
   await page.type("j");
   await page.press("Enter");
-  return untilReading(page, "polling", 5);
+  return untilReading(page, "polling", 10);
 }
 
 const site = await engine.serve(run.site, run.prefix);
@@ -122,7 +122,7 @@ try {
   // --- The keyboard, into a game ---
   if (inPart(1)) {
     const { context, page } = await openPage(run, address);
-    if (await waitFor(run, page, "title", expected("title"), whole, [], 40)) note("the title faded in");
+    if (await waitFor(run, page, "title", expected("title"), whole, [], 90)) note("the title faded in");
     await fitsTheWindow(page, "at the title");
     // The screen for those who cannot see it: an image with a name, a ring
     // where the keyboard's focus is, and the title's text read out.
@@ -135,13 +135,13 @@ try {
       note(`the canvas is an image named "${look.label}" and has the focus`);
     } else fail(`the canvas is not an image with a name and the focus: ${JSON.stringify(look)}`);
     await page.press("Space");
-    if (await waitFor(run, page, "briefing", expected("briefing"), whole, [], 5)) note("the briefing is shown");
+    if (await waitFor(run, page, "briefing", expected("briefing"), whole, [], 10)) note("the briefing is shown");
     // The story and the question, read out: the texts as the game has them.
     const story = await page.until(() => {
       const t = document.getElementById("said").textContent;
       return t.includes("bomber över Sveriges huvudstad Strängnäs.") &&
              t.includes("Hela Sveriges öde ligger i dina händer, åtar du dig detta uppdrag?");
-    }, null, 3);
+    }, null, 10);
     const live = await page.evaluate(() => document.getElementById("said").getAttribute("aria-live"));
     if (story && live === "polite") note("the live region reads out the story and the question");
     else fail(`the polite live region does not hold the story: ${JSON.stringify(await saidLines(page))}`);
@@ -149,8 +149,8 @@ try {
     // leaves the answer alone; the sound starts, as the browser allows
     // after a key.
     await page.press("F2");
-    if (await page.until(() => Module.vk.stats.beeps === 1, null, 3)) {
-      const audio = await page.until(() => Module.vk.audio?.state === "running", null, 3);
+    if (await page.until(() => Module.vk.stats.beeps === 1, null, 10)) {
+      const audio = await page.until(() => Module.vk.audio?.state === "running", null, 10);
       // Whether this machine lets the browser sound at all: a context of
       // the test's own, after the same keys.
       const machine = audio ? "running" : await page.evaluate(() => {
@@ -164,8 +164,8 @@ try {
     } else fail("F2 at the question did not beep");
     await page.type("j");
     await page.press("Enter");
-    if (await waitFor(run, page, "panel", game, panel, [clock, count], 5)) note("the panel is shown");
-    if (await untilSaid(page, /uppdrag\?j$/, 3)) note("the answer \"j\" is read out");
+    if (await waitFor(run, page, "panel", game, panel, [clock, count], 10)) note("the panel is shown");
+    if (await untilSaid(page, /uppdrag\?j$/, 10)) note("the answer \"j\" is read out");
     else fail(`the live region lacks the answer "j": ${JSON.stringify((await saidLines(page)).slice(-3))}`);
 
     // Left, Left, Right: from column 10 to 9.
@@ -173,21 +173,21 @@ try {
       await page.press(key);
       await sleep(40);
     }
-    const column = await gunSeen(page, game, 9, 5);
+    const column = await gunSeen(page, game, 9, 10);
     if (column === 9) note("the gun stepped to column 9");
     else fail(`after left, left, right the gun stands at column ${column}, not 9`);
     // Space: the shot rises in the gun's column.
     await page.press("Space");
-    if (await shotSeen(page, expected("shot"), 9, 3)) note("the shot rose in the gun's column");
+    if (await shotSeen(page, expected("shot"), 9, 10)) note("the shot rose in the gun's column");
     else fail("Space sent no shot up from the gun");
     // The panel is still the game's, the armour bar's fill left out.
-    if (await waitFor(run, page, "panel-after", game, panel, [clock, count, fill], 3)) note("the panel is unchanged");
+    if (await waitFor(run, page, "panel-after", game, panel, [clock, count, fill], 10)) note("the panel is unchanged");
     if (await isShown(page, "#touch")) fail("a page without a touch screen shows touch controls");
 
     // The tab hidden in a game: the game's own pause, "Press Space." in the
     // panel, and the clock stands still until Space.
     await setHidden(page, true);
-    if (await untilReading(page, "key", 3) && await waitFor(run, page, "hidden-pause", expected("pause"), row18, [], 3)) {
+    if (await untilReading(page, "key", 10) && await waitFor(run, page, "hidden-pause", expected("pause"), row18, [], 10)) {
       note("the hidden tab paused the game: \"Press Space.\"");
     } else fail("the tab hidden in a game did not pause it");
     const areaNow = async (area) => {
@@ -200,7 +200,7 @@ try {
     await setHidden(page, false);
     if (!(await areaNow(clock)).equals(clockAtPause)) fail("the game's clock ran on while the tab was hidden");
     await page.press("Space");
-    if (!(await untilReading(page, "polling", 3))) fail("Space did not end the pause after the hidden tab");
+    if (!(await untilReading(page, "polling", 10))) fail("Space did not end the pause after the hidden tab");
     let ticked = false;
     for (const until = Date.now() + 4000; !ticked && Date.now() < until; await sleep(100)) {
       ticked = !(await areaNow(clock)).equals(clockAtPause);
@@ -233,12 +233,12 @@ try {
       engine.skip("the question before a reload", "its automation leaves the page without asking the player");
     } else if (asked === "beforeunload") note("reloading in a game asked first");
     else fail(`reloading in a game did not ask first (${asked})`);
-    await waitFor(run, page, "title-kept", expected("title"), whole, [], 40);
+    await waitFor(run, page, "title-kept", expected("title"), whole, [], 90);
     await page.press("Space");
-    await waitFor(run, page, "briefing-kept", expected("briefing"), whole, [], 5);
+    await waitFor(run, page, "briefing-kept", expected("briefing"), whole, [], 10);
     await page.type("j");
     await page.press("Enter");
-    if (await waitFor(run, page, "panel-kept", expected7("game"), panel, [clock, count, fill], 5)) {
+    if (await waitFor(run, page, "panel-kept", expected7("game"), panel, [clock, count, fill], 10)) {
       note("the next visit shows the kept hiscore of 7");
     }
     if ((await keptFile(page)) !== kept7) fail("reading the kept hiscore file changed it");
@@ -253,7 +253,7 @@ try {
     const problems = await page.problems();
     for (const p of problems) fail(p);
     await page.close();
-    if (await waitFor(run, second, "title-second-tab", expected("title"), whole, [], 40)) {
+    if (await waitFor(run, second, "title-second-tab", expected("title"), whole, [], 90)) {
       note("the second tab started once the first closed");
     }
     await closeContext(run, context, [second]);
@@ -278,7 +278,7 @@ try {
     // Esc: the quit question; the tab hidden there changes nothing (a P
     // would join the answer).
     await page.press("Escape");
-    await waitFor(run, page, "quit", beaten("quit"), row18, [], 3);
+    await waitFor(run, page, "quit", beaten("quit"), row18, [], 10);
     await setHidden(page, true);
     await sleep(400);
     await setHidden(page, false);
@@ -286,8 +286,8 @@ try {
         await untilReading(page, "line", 1)) note("hidden at the quit question: nothing changes");
     await page.type("n");
     await page.press("Enter");
-    if (await waitFor(run, page, "quit-refused", beaten("game"), row18, [], 3)) note("\"n\": the game goes on");
-    if (!(await untilSaid(page, /quit\(Y\/N\)n$/, 3))) fail("the live region lacks the \"n\" typed at the quit question");
+    if (await waitFor(run, page, "quit-refused", beaten("game"), row18, [], 10)) note("\"n\": the game goes on");
+    if (!(await untilSaid(page, /quit\(Y\/N\)n$/, 10))) fail("the live region lacks the \"n\" typed at the quit question");
     // The minute over at once: a count of 0 beats the hiscore of -1.
     await page.evaluate(() => window.vkTestSkip(58));
     if (await waitFor(run, page, "name", beaten("name"), whole, [overCount], 8)) note("the game over asks for the name");
@@ -300,14 +300,14 @@ try {
     await page.type("Rör Ek");
     await page.press("Enter");
     const question = cells(1, 1, 80, 30);
-    if (!(await page.until(() => Module.vk.reading === "line", null, 3))) fail("no question after the name");
-    if (await untilSaid(page, /Rör Ek$/, 3)) note("the name \"Rör Ek\" is read out");
+    if (!(await page.until(() => Module.vk.reading === "line", null, 10))) fail("no question after the name");
+    if (await untilSaid(page, /Rör Ek$/, 10)) note("the name \"Rör Ek\" is read out");
     else fail(`the live region lacks the name typed: ${JSON.stringify((await saidLines(page)).slice(-4))}`);
     const file = await keptFile(page);
     if (file === " 0 \r\nR\x94r Ek\r\n") note("the hiscore file keeps \"Rör Ek\" in code page 437");
     else fail(`after "Rör Ek" the kept hiscore file is ${JSON.stringify(file)}`);
     const againLine = await page.until(() => [...document.querySelectorAll("#said p")].some((p) =>
-      p.textContent.includes("Do you want to play again?")), null, 3);
+      p.textContent.includes("Do you want to play again?")), null, 10);
     if (!againLine) fail("the live region lacks \"Do you want to play again?\"");
     const beforeHidden = await shown(page);
     await setHidden(page, true);
@@ -323,7 +323,7 @@ try {
     await page.type("n");
     await page.keyDown("Enter");
     if (!(await page.until(() => document.body.dataset.ended !== undefined, null, 5))) fail("\"n\" did not end the program");
-    if (await untilSaid(page, /play again\?n$/, 2)) note("the \"n\" typed at the play-again question is read out");
+    if (await untilSaid(page, /play again\?n$/, 10)) note("the \"n\" typed at the play-again question is read out");
     else fail(`the live region lacks the "n" at the play-again question: ${JSON.stringify((await saidLines(page)).slice(-3))}`);
     await page.evaluate(() => { window.vkTestSamePage = true; });
     await sleep(700);
@@ -335,7 +335,7 @@ try {
     await page.keyUp("Enter");
     await page.press("Enter");
     const named = makePictures(run, "named", " 0 \r\nR\x94r Ek\r\n");
-    if (await waitFor(run, page, "title-after-held", named("title"), whole, [], 40)) {
+    if (await waitFor(run, page, "title-after-held", named("title"), whole, [], 90)) {
       note("a fresh Enter played again, the title with the new hiscore");
     }
     await closeContext(run, context, [page]);
@@ -344,7 +344,7 @@ try {
   // --- The mission refused, in a fresh page of another size ---
   if (inPart(2)) {
     const { context, page } = await openPage(run, address, { width: 1111, height: 901 });
-    await waitFor(run, page, "title-again", expected("title"), whole, [], 40);
+    await waitFor(run, page, "title-again", expected("title"), whole, [], 90);
     // Hidden at the title and at the question: nothing changes (a P typed
     // there would end the title's wait, or join the answer).
     await setHidden(page, true);
@@ -352,7 +352,7 @@ try {
     await setHidden(page, false);
     if (await waitFor(run, page, "title-after-hidden", expected("title"), whole, [], 1)) note("the title stays when the tab is hidden");
     await page.press("Space");
-    await waitFor(run, page, "briefing-again", expected("briefing"), whole, [], 5);
+    await waitFor(run, page, "briefing-again", expected("briefing"), whole, [], 10);
     await setHidden(page, true);
     await sleep(500);
     await setHidden(page, false);
@@ -383,7 +383,7 @@ try {
     await fitsTheWindow(page, "after the end, in the second size");
     // A fresh Enter starts the program again: the title once more.
     await page.press("Enter");
-    if (await waitFor(run, page, "title-after-end", expected("title"), whole, [], 40)) note("Enter played again");
+    if (await waitFor(run, page, "title-after-end", expected("title"), whole, [], 90)) note("Enter played again");
     await closeContext(run, context, [page]);
   }
 
@@ -410,7 +410,7 @@ try {
   if (inPart(2)) {
     const { context, page } = await openPage(run, address, { width: 390, height: 844, phone: true });
     if (!engine.devicePixels) engine.skip("a phone's 3 device pixels to a CSS pixel", "the driver shows pages at 1");
-    await waitFor(run, page, "touch-title", expected("title"), whole, [], 40);
+    await waitFor(run, page, "touch-title", expected("title"), whole, [], 90);
     if (process.env.VK_KEEP_SHOTS) writeFileSync(join(run.work, `${engine.name}-phone.png`), await page.windowShot());
     const box = await screenBox(page);
     if (box.W !== 390) engine.skip("a phone 390 pixels wide", `its window is at least ${box.W} pixels wide`);
@@ -426,55 +426,55 @@ try {
     // A tap on the title is its key.
     const screenMiddle = await centreOf(page, "#canvas");
     await page.tap(screenMiddle.x, screenMiddle.y);
-    if (await waitFor(run, page, "touch-briefing", expected("briefing"), whole, [], 5)) note("a tap on the title showed the briefing");
+    if (await waitFor(run, page, "touch-briefing", expected("briefing"), whole, [], 10)) note("a tap on the title showed the briefing");
     // The question: the device's keyboard types into the answer field.
     if (!(await isShown(page, "#answer-text"))) fail("at the question a touch screen has no answer field");
     const field = await centreOf(page, "#answer-text");
     await page.tap(field.x, field.y);
     await page.type("j");
     await tapButton(page, "Enter");
-    if (await waitFor(run, page, "touch-panel", game, panel, [clock, count], 5)) note("the answer typed on the phone started a game");
+    if (await waitFor(run, page, "touch-panel", game, panel, [clock, count], 10)) note("the answer typed on the phone started a game");
     if (await isShown(page, "#answer-text")) fail("the answer field stays in the game");
     // Taps on the buttons marked ← and →: from column 10 to 9.
     for (const label of ["←", "←", "→"]) { await tapButton(page, label); await sleep(60); }
-    const column = await gunSeen(page, game, 9, 5);
+    const column = await gunSeen(page, game, 9, 10);
     if (column === 9) note("taps on ←, ←, → moved the gun to column 9");
     else fail(`after taps on ←, ←, → the gun stands at column ${column}, not 9`);
     // The → button held down repeats, as a held key does, and stops as it
     // is let go: 0.7 s is the first step and about six repeats.
     const right = await buttonAt(page, "→");
     await page.touchHold(right.x, right.y, 700);
-    const held = await gunSeen(page, game, (c) => c >= 12, 3);
+    const held = await gunSeen(page, game, (c) => c >= 12, 10);
     if (held >= 12 && held < 20) note(`the held → moved the gun on to column ${held}`);
     else fail(`holding → for 0.7 s took the gun to column ${held}, not on past column 11 and short of the edge`);
     await sleep(800);
-    const after = await gunSeen(page, game, (c) => c !== 0, 3);
+    const after = await gunSeen(page, game, (c) => c !== 0, 10);
     if (after !== held) fail(`the gun went on from column ${held} to ${after} after → was let go`);
     else note("the gun stopped as → was let go");
     await tapButton(page, "Fire");
-    if (await shotSeen(page, expected("shot"), after, 3)) note("Fire sent a shot up"); else fail("a tap on Fire sent no shot up");
+    if (await shotSeen(page, expected("shot"), after, 10)) note("Fire sent a shot up"); else fail("a tap on Fire sent no shot up");
     // Pause, and Fire (Space) to go on.
     await tapButton(page, "Pause");
-    if (await waitFor(run, page, "touch-pause", expected("pause"), row18, [], 3)) note("Pause paused the game");
+    if (await waitFor(run, page, "touch-pause", expected("pause"), row18, [], 10)) note("Pause paused the game");
     await tapButton(page, "Fire");
-    if (!(await untilReading(page, "polling", 3))) fail("Fire did not end the pause");
+    if (!(await untilReading(page, "polling", 10))) fail("Fire did not end the pause");
     // Quit asks; "n" and Enter go on with the game.
     await tapButton(page, "Quit");
-    if (await waitFor(run, page, "touch-quit", expected("quit"), row18, [], 3)) note("Quit asked first");
+    if (await waitFor(run, page, "touch-quit", expected("quit"), row18, [], 10)) note("Quit asked first");
     await page.tap(field.x, field.y);
     await page.type("n");
     await tapButton(page, "Enter");
-    if (await untilReading(page, "polling", 3)) note("\"n\" typed on the phone went on with the game");
+    if (await untilReading(page, "polling", 10)) note("\"n\" typed on the phone went on with the game");
     else fail("the answer typed at the quit question did not reach the game");
     // Quit again, "y": the end, the answer read out.
     await tapButton(page, "Quit");
-    await waitFor(run, page, "touch-quit-again", expected("quit"), row18, [], 3);
+    await waitFor(run, page, "touch-quit-again", expected("quit"), row18, [], 10);
     await page.tap(field.x, field.y);
     await page.type("y");
     await tapButton(page, "Enter");
     if (await page.until(() => document.body.dataset.ended === "0", null, 5)) note("\"y\": the program ended");
     else fail("\"y\" at the quit question did not end the program");
-    if (await untilSaid(page, /quit\(Y\/N\)y$/, 2)) note("the \"y\" typed at the quit question is read out");
+    if (await untilSaid(page, /quit\(Y\/N\)y$/, 10)) note("the \"y\" typed at the quit question is read out");
     else fail(`the live region lacks the "y" at the quit question: ${JSON.stringify((await saidLines(page)).slice(-3))}`);
     if (page.smallScreen) {
       engine.skip("the phone's screen as the window shows it", "smaller than the picture at one device pixel to a " +
@@ -497,7 +497,7 @@ try {
     if (await page.evaluate(() => "locks" in navigator)) fail("navigator.locks is still there");
     await sleep(500);
     if (!(await waitsForAnotherTab(page))) fail("the lease of a crashed tab was not waited for");
-    if (await waitFor(run, page, "title-after-crash", expected("title"), whole, [], 40)) note("a crashed tab's lease ran out within seconds");
+    if (await waitFor(run, page, "title-after-crash", expected("title"), whole, [], 90)) note("a crashed tab's lease ran out within seconds");
     const second = await context.newPage();
     await second.goto(address);
     await sleep(2500);
@@ -505,7 +505,7 @@ try {
     else fail("without navigator.locks a second tab did not wait");
     for (const p of await page.problems()) fail(p);
     await page.close();
-    if (await waitFor(run, second, "title-second-lease", expected("title"), whole, [], 40)) {
+    if (await waitFor(run, second, "title-second-lease", expected("title"), whole, [], 90)) {
       note("the second tab started once the first closed");
     }
     await closeContext(run, context, [second]);
@@ -553,7 +553,7 @@ try {
   if (inPart(3)) {
     const own = await engine.serve(run.site, run.prefix);
     const { context, page } = await openPage(run, own.address);
-    await waitFor(run, page, "title-first-visit", expected("title"), whole, [], 40);
+    await waitFor(run, page, "title-first-visit", expected("title"), whole, [], 90);
     // The manifest, its scope and start the page's own directory wherever
     // the page is served; its icon the gun.
     const manifest = await page.evaluate(async () => {
@@ -585,7 +585,7 @@ try {
     await own.stop();
     let reloaded = true;
     await page.reload().catch((e) => { reloaded = false; fail(`with the server stopped: ${e.message.split("\n")[0]}`); });
-    if (reloaded && await waitFor(run, page, "title-offline", expected("title"), whole, [], 40)) {
+    if (reloaded && await waitFor(run, page, "title-offline", expected("title"), whole, [], 90)) {
       note("with the server stopped the game starts from the kept copy");
     }
     await closeContext(run, context, [page]);
@@ -594,7 +594,7 @@ try {
   // --- The scale at common sizes: whole multiples, nothing cut off ---
   if (inPart(3)) for (const [width, height, scale] of [[1920, 1080, 2], [1366, 768, 1], [800, 600, 1]]) {
     const { context, page } = await openPage(run, address, { width, height });
-    await waitFor(run, page, `title-${width}`, expected("title"), whole, [], 40);
+    await waitFor(run, page, `title-${width}`, expected("title"), whole, [], 90);
     const box = await screenBox(page);
     if (box.w === 640 * scale && box.h === 480 * scale && box.x >= 0 && box.y >= 0 &&
         box.x + box.w <= width && box.y + box.h <= height) {

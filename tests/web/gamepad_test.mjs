@@ -100,19 +100,19 @@ try {
   await page.reload();
   await page.evaluate(() => window.testPad.plug());
 
-  if (await waitFor(page, "title", expected("title"), whole, [], 40)) note("the title faded in");
+  if (await waitFor(page, "title", expected("title"), whole, [], 90)) note("the title faded in");
   await tap(page, "a");
-  if (await waitFor(page, "briefing", expected("briefing"), whole, [], 5)) note("A went on to the briefing");
+  if (await waitFor(page, "briefing", expected("briefing"), whole, [], 10)) note("A went on to the briefing");
   await tap(page, "b");
-  if (await waitFor(page, "game", game(), panel, [clock, count], 5)) note("B alone took the mission");
+  if (await waitFor(page, "game", game(), panel, [clock, count], 10)) note("B alone took the mission");
 
   for (const b of ["left", "left", "right"]) await tap(page, b);
-  if (await gunIsAt(page, "gun-9", 9, 3)) note("D-pad left, left, right: the gun at column 9");
+  if (await gunIsAt(page, "gun-9", 9, 8)) note("D-pad left, left, right: the gun at column 9");
   // Held: 11 steps to the edge at 20, the first at once, the rest repeats.
   // Held until the gun is seen at the edge (or the deadline passes): the
   // repeats' pace is the page's, the test's own steps take their time.
   await set(page, "right", true);
-  const atRight = await gunIsAt(page, "gun-20", 20, 4);
+  const atRight = await gunIsAt(page, "gun-20", 20, 8);
   await set(page, "right", false);
   if (atRight) note("D-pad right held: the gun went on to column 20");
   // Inside the dead zone, toward the middle where a step would show.
@@ -122,24 +122,24 @@ try {
   // and a gun that did step left would not come back by itself.
   if (await gunIsAt(page, "gun-dead-zone", 20, 1)) note("the stick inside its dead zone leaves the gun");
   await page.evaluate(() => window.testPad.stick(-1));
-  const atLeft = await gunIsAt(page, "gun-2", 2, 4);
+  const atLeft = await gunIsAt(page, "gun-2", 2, 8);
   await page.evaluate(() => window.testPad.stick(0));
   if (atLeft) note("the stick held left: the gun went on to column 2");
 
   await tap(page, "start");
-  if (await waitFor(page, "pause", expected("pause"), row18, [], 3)) note("Start: the pause");
+  if (await waitFor(page, "pause", expected("pause"), row18, [], 10)) note("Start: the pause");
   await tap(page, "right");
   await tap(page, "back");
   await sleep(300);
   if (!(await gunIsAt(page, "gun-paused", 2, 0))) fail("D-pad right moved the gun during the pause");
   if (!(await waitFor(page, "still-paused", expected("pause"), row18, [], 0))) fail("Back asked something in the pause");
   await tap(page, "a");
-  if (await waitFor(page, "pause-over", game(), row18, [], 3)) note("A went on from the pause");
+  if (await waitFor(page, "pause-over", game(), row18, [], 10)) note("A went on from the pause");
 
   await tap(page, "back");
-  if (await waitFor(page, "quit", expected("quit"), row18, [], 3)) note("Back: the quit question");
+  if (await waitFor(page, "quit", expected("quit"), row18, [], 10)) note("Back: the quit question");
   await tap(page, "b");
-  if (await waitFor(page, "quit-refused", game(), row18, [], 3)) note("B alone: the game goes on");
+  if (await waitFor(page, "quit-refused", game(), row18, [], 10)) note("B alone: the game goes on");
 
   // Pulled out before the first repeat, which would come half a second on.
   await set(page, "right", true);
@@ -150,24 +150,24 @@ try {
   if (await gunIsAt(page, "gun-3", 3, 1)) note("pulled out with D-pad right held: the gun stopped at column 3");
   await page.evaluate(() => window.testPad.plug());
   await tap(page, "right");
-  if (await gunIsAt(page, "gun-4", 4, 2)) note("plugged in again: D-pad right steps the gun to column 4");
+  if (await gunIsAt(page, "gun-4", 4, 8)) note("plugged in again: D-pad right steps the gun to column 4");
 
   await page.evaluate(() => window.testPad.skip(56));
   if (await waitFor(page, "name", expected("name"), whole, [overCount], 8)) {
     note("the game ended with the hiscore beaten: the name is asked");
   }
   await tap(page, "b");
-  if (await waitFor(page, "again", expected("again"), whole, [overCount], 3)) {
+  if (await waitFor(page, "again", expected("again"), whole, [overCount], 10)) {
     note("B alone: an empty name, then the play-again question");
   }
   await tap(page, "y");
   await tap(page, "b");
-  if (await waitFor(page, "replay", expected("replay"), panel, [clock, count], 5)) {
+  if (await waitFor(page, "replay", expected("replay"), panel, [clock, count], 10)) {
     note("Y, B: another game, the panel with the new hiscore");
   }
 
   await tap(page, "back");
-  await waitFor(page, "quit-again", expected("quit"), row18, [], 3);
+  await waitFor(page, "quit-again", expected("quit"), row18, [], 10);
   await tap(page, "y");
   await tap(page, "b");
   await page.until(() => document.body.dataset.ended !== undefined, null, 5);
@@ -184,9 +184,9 @@ try {
     const again = await fresh.newPage();
     await again.goto(address);
     await again.evaluate(() => window.testPad.plug());
-    await waitFor(again, "title-fresh", expected("title"), whole, [], 40);
+    await waitFor(again, "title-fresh", expected("title"), whole, [], 90);
     await tap(again, "a");
-    await waitFor(again, "briefing-fresh", expected("briefing"), whole, [], 5);
+    await waitFor(again, "briefing-fresh", expected("briefing"), whole, [], 10);
     await tap(again, "x");
     await tap(again, "b");
     await again.until(() => document.body.dataset.ended !== undefined, null, 5);

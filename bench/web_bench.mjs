@@ -2,7 +2,10 @@
 // program's own report (bench/web_game_bench.cpp: game speed, game end, key
 // latency, start-up, memory) and, from the page, what drawing a frame costs,
 // the renderer's CPU share while playing, at a question and at the title's
-// final wait, and the size of the page a player downloads.
+// final wait, and the size of the page a player downloads (COPYING, the
+// licence beside it, is not downloaded to play and not weighed); then, in
+// Chromium, Firefox ESR and WebKitGTK alike, the first frame and an arrow's
+// delay to the drawn gun, as the page itself stamps them.
 //
 //   node bench/web_bench.mjs BUILD-DIRECTORY
 //
@@ -44,7 +47,7 @@ const ratio = (value, target) => (value / target).toFixed(2);
 // The page's files, each as it is sent and gzipped at level 9.
 function pageSize(directory) {
   let raw = 0, gzipped = 0;
-  for (const name of readdirSync(directory)) {
+  for (const name of readdirSync(directory).filter((f) => f !== "COPYING")) {
     const bytes = readFileSync(join(directory, name));
     raw += bytes.length;
     gzipped += gzipSync(bytes, { level: 9 }).length;
@@ -167,4 +170,64 @@ try {
   server.kill();
 }
 for (const l of out) console.log(l);
+
+// In every engine, through the same layer as the browser flows (the drivers
+// have no common way to read a page's CPU): the page itself stamps each
+// putImageData with performance.now(), so that the first frame is the first
+// stamp after the page began to load (performance's time origin), and an
+// arrow's delay is from its keydown event's timeStamp to the first
+// putImageData after it whose rectangle meets the gun's rows. 60 arrows,
+// one every 150 ms, to and fro.
+function stampDraws() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  window.vkDraws = [];
+  CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, w, h) {
+    const now = performance.now();
+    put.apply(this, arguments);
+    const top = arguments.length > 3 ? y : 0, height = arguments.length > 3 ? h : image.height;
+    window.vkDraws.push({ at: now, gun: top < 332 && top + height > 312 });
+  };
+  window.vkArrows = [];
+  addEventListener("keydown", (e) => { if (e.key.startsWith("Arrow")) window.vkArrows.push(e.timeStamp); }, true);
+}
+const { openEngine } = await import("../tests/web/engines/engine.mjs");
+const percentile = (list, p) => list[Math.min(list.length - 1, Math.floor(p * list.length))];
+for (const name of ["chromium", "firefox", "webkit"]) {
+  let engine = null, served = null;
+  try {
+    engine = await openEngine(name);
+    served = await engine.serve(site, "/");
+    const context = await engine.newContext({ width: 1400, height: 1150, init: stampDraws });
+    const page = await context.newPage();
+    await page.goto(served.address);
+    await page.until(() => window.Module?.vk?.reading === "key", null, 40);
+    const firstFrame = await page.evaluate(() => window.vkDraws[0]?.at);
+    await page.press("Space");
+    await page.until(() => Module.vk.reading === "line", null, 5);
+    await page.type("j");
+    await page.press("Enter");
+    await page.until(() => Module.vk.reading === "polling", null, 5);
+    await sleep(500);
+    for (let i = 0; i < 60; i++) {
+      await page.press(i % 20 < 10 ? "ArrowRight" : "ArrowLeft");
+      await sleep(150);
+    }
+    const { draws, arrows } = await page.evaluate(() => ({ draws: window.vkDraws, arrows: window.vkArrows }));
+    const delays = arrows.map((t) => draws.find((d) => d.gun && d.at >= t)?.at - t).filter((d) => d >= 0)
+      .sort((a, b) => a - b);
+    const median = percentile(delays, 0.5);
+    console.log(`${engine.version}: first frame ${firstFrame?.toFixed(0)} ms after the page began to load ` +
+                `(target at most 200 ms: ratio ${ratio(firstFrame, 200)}); arrow keydown to the putImageData of the ` +
+                `moved gun over ${delays.length} arrows: median ${median?.toFixed(1)} ms, 95 % within ` +
+                `${percentile(delays, 0.95)?.toFixed(1)} ms, worst ${delays.at(-1)?.toFixed(1)} ms (target a frame ` +
+                `and a pass, 17.2 ms: ratio ${ratio(median, 17.2)})`);
+    await context.close();
+  } catch (e) {
+    console.error(`web_bench: ${name}: ${e.stack || e}`);
+    failed = true;
+  } finally {
+    await served?.stop();
+    await engine?.close();
+  }
+}
 process.exit(failed ? 1 : 0);

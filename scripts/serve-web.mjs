@@ -3,17 +3,32 @@
 // needs (WebAssembly, the manifest), gzipped for a browser that takes it,
 // and with an ETag so that a browser that has the file already gets a 304
 // instead of the whole file again. Prints the address once it listens.
+// With --prefix the page is served under that path, as a static host that
+// keeps several projects would have it (/games/vindkampen/); the bare path
+// without its slash is sent on to it, everything else is not found.
 //
-//   node scripts/serve-web.mjs DIRECTORY [PORT]     PORT 0 picks a free one
+//   node scripts/serve-web.mjs [--prefix /PATH/] DIRECTORY [PORT]     PORT 0 picks a free one
 import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { readFile, realpath, stat } from "node:fs/promises";
-import { join, extname, resolve, sep } from "node:path";
+import { basename, join, extname, resolve, sep } from "node:path";
 import { gzipSync } from "node:zlib";
 
-const root = resolve(process.argv[2] ?? "build/web/site");
+const args = process.argv.slice(2);
+let prefix = "/";
+const at = args.indexOf("--prefix");
+if (at >= 0) {
+  prefix = args.splice(at, 2)[1] ?? "";
+  if (!prefix.startsWith("/")) prefix = `/${prefix}`;
+  if (!prefix.endsWith("/")) prefix += "/";
+  if (prefix.includes("//") || prefix.split("/").some((p) => p === "." || p === "..")) {
+    console.error(`serve-web: ${prefix} is not a path to serve the page under`);
+    process.exit(64);
+  }
+}
+const root = resolve(args[0] ?? "build/web/site");
 const realRoot = await realpath(root);
-const port = Number(process.argv[3] ?? 8437);
+const port = Number(args[1] ?? 8437);
 // The kinds of file the page has, and whether they are worth compressing.
 const types = {
   ".html": ["text/html; charset=utf-8", true],
@@ -24,7 +39,10 @@ const types = {
   ".json": ["application/json", true],
   ".svg": ["image/svg+xml", true],
   ".png": ["image/png", false],
+  // The licence beside the page.
+  "COPYING": ["text/plain; charset=utf-8", true],
 };
+const kind = (file) => (basename(file) === "COPYING" ? "COPYING" : extname(file));
 
 // Each file as last read: its bytes, their gzipped form and their tag,
 // read again when the file changes (a new build).
@@ -35,7 +53,7 @@ async function load(file) {
   if (known && known.mtimeMs === mtimeMs && known.size === size) return known;
   const body = await readFile(file);
   const tag = createHash("sha256").update(body).digest("base64url").slice(0, 22);
-  const compress = types[extname(file)][1];
+  const compress = types[kind(file)][1];
   const entry = { mtimeMs, size, body, tag, gzipped: compress ? gzipSync(body, { level: 9 }) : null,
                   modified: new Date(mtimeMs).toUTCString() };
   files.set(file, entry);
@@ -54,10 +72,19 @@ const server = createServer(async (request, response) => {
     response.writeHead(400).end();
     return;
   }
+  if (prefix !== "/" && path === prefix.slice(0, -1)) {
+    response.writeHead(301, { Location: prefix }).end();
+    return;
+  }
+  if (!path.startsWith(prefix)) {
+    response.writeHead(404).end();
+    return;
+  }
+  path = path.slice(prefix.length - 1);
   if (path.endsWith("/")) path += "index.html";
   const file = resolve(join(root, path));
   // Nothing outside the page's directory, and only the kinds of file it has.
-  if (!file.startsWith(root + sep) || !(extname(file) in types)) {
+  if (!file.startsWith(root + sep) || !(kind(file) in types)) {
     response.writeHead(404).end();
     return;
   }
@@ -74,7 +101,7 @@ const server = createServer(async (request, response) => {
   // The tag names the bytes as sent: the gzipped ones are other bytes.
   const etag = `"${entry.tag}${gzip ? "-gz" : ""}"`;
   const headers = {
-    "Content-Type": types[extname(file)][0],
+    "Content-Type": types[kind(file)][0],
     // The browser asks each time whether its copy is still the one.
     "Cache-Control": "no-cache",
     ETag: etag,
@@ -95,5 +122,5 @@ const server = createServer(async (request, response) => {
 });
 
 server.listen(port, "127.0.0.1", () => {
-  console.log(`http://127.0.0.1:${server.address().port}/`);
+  console.log(`http://127.0.0.1:${server.address().port}${prefix}`);
 });

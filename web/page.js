@@ -204,7 +204,10 @@
     const asking = how === "line";
     answer.classList.toggle("asking", asking && isTouch);
     if (!asking && document.activeElement === answerText) canvas.focus();
-    if (how === "polling") inGame = true;
+    if (how === "polling" && !inGame) {
+      inGame = true;
+      keepStorage();
+    }
   }
 
   // ---- A hidden tab, leaving the page ------------------------------------
@@ -223,6 +226,22 @@
     e.preventDefault();
     e.returnValue = "";
   });
+
+  // ---- Keeping the hiscore ----------------------------------------------
+
+  // A browser short of room may clear a page's files unless it promised to
+  // keep them: asked once the first game begins, when the player has shown
+  // the page matters (some browsers ask the player). A refusal is said
+  // under the screen; a browser that keeps nothing at all says more.
+  function keepStorage() {
+    navigator.storage?.persist?.().then((kept) => {
+      if (kept || !notice.hidden) return;
+      notice.textContent = "This browser did not promise to keep this page's files: " +
+                           "it may clear the hiscore when it runs short of room.";
+      notice.hidden = false;
+      fit();
+    }, () => {});
+  }
 
   // ---- Failures ----------------------------------------------------------
 
@@ -293,6 +312,9 @@
     vkToggleFullscreen: toggleFullscreen,
     vkReading: reading,
     vkScreenText: screenText,
+    // An answer handed to the program is read out at once, before whatever
+    // it leads to replaces it on the screen.
+    vkAnswered: speak,
     // The program has started drawing: the loading text goes.
     vkFirstFrame: () => {
       status.textContent = "";

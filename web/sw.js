@@ -5,7 +5,7 @@
 "use strict";
 
 const copy = "vindkampen-site";
-const site = ["./", "index.html", "page.css", "page.js", "vindkampen.js", "vindkampen.wasm",
+const site = ["./", "index.html", "page.css", "page.js", "gamepad.js", "vindkampen.js", "vindkampen.wasm",
               "manifest.webmanifest", "icon.svg"];
 
 self.addEventListener("install", (event) => {

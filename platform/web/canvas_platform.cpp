@@ -18,6 +18,7 @@
 #include "console/changed_area.h"
 #include "console/cp437.h"
 #include "console/glyphs.h"
+#include "console/keys.h"
 #include "platform/web/canvas.h"
 #include "platform/web/key_map.h"
 
@@ -282,6 +283,11 @@ EM_JS(void, vk_js_screen_text, (const char* text), {
     if (Module.vkScreenText) Module.vkScreenText(UTF8ToString(text));
 });
 
+// The line editor has an answer: the page reads it out now.
+EM_JS(void, vk_js_answered, (), {
+    if (Module.vkAnswered) Module.vkAnswered();
+});
+
 EM_JS(void, vk_js_ended, (int status, const char* message), {
     const vk = Module.vk;
     if (vk) {
@@ -403,12 +409,22 @@ public:
     bool pacesFrames() const override { return true; }
     bool frameWanted() override { return vk_js_frame_wanted() != 0; }
 
+    // While a line is typed, an Enter that comes after typed keys waits
+    // until the program has shown them: it presents whenever a pump brings
+    // no key, so the page has the whole answer to read out before the
+    // answer takes the program on.
     void pump(Input& into) override {
+        const bool typing = reading_ == KeyReading::Line;
+        if (!enterHeld_.empty() && !(typing && echoDue_)) {
+            into.keys.push_back(std::move(enterHeld_));
+            enterHeld_.clear();
+            vk_js_answered();
+        }
         char key[64];
         char code[64];
-        for (;;) {
+        while (enterHeld_.empty()) {
             const int bits = vk_js_take_key(key, sizeof key, code, sizeof code);
-            if (bits < 0) return;
+            if (bits < 0) break;
             const BrowserKey event{key,
                                    code,
                                    (bits & kShift) != 0,
@@ -417,9 +433,19 @@ public:
                                    (bits & kMeta) != 0,
                                    (bits & kAltGraph) != 0};
             KeyResult k = mapBrowserKey(event);
-            if (k.action == KeyAction::Key) into.keys.push_back(std::move(k.text));
             if (k.action == KeyAction::Break) into.stop = StopRequest::Interrupt;
+            if (k.action != KeyAction::Key) continue;
+            const bool enter = k.text == keys::ch(keys::kEnter);
+            if (typing && enter && echoDue_) {
+                enterHeld_ = std::move(k.text);
+                break;
+            }
+            into.keys.push_back(std::move(k.text));
+            if (typing && enter) vk_js_answered();
+            echoDue_ = typing && !enter;
         }
+        // A pump that brings nothing is followed by a present.
+        if (into.keys.empty()) echoDue_ = false;
     }
 
     Micros now() override { return static_cast<Micros>(emscripten_get_now() * 1000.0); }
@@ -447,6 +473,8 @@ private:
     }
 
     KeyReading reading_ = KeyReading::Key;
+    std::string enterHeld_;  // an Enter waiting for the typed line to be shown
+    bool echoDue_ = false;
     ScreenText screenText_;
     std::string said_;
     int width_ = 0, height_ = 0;

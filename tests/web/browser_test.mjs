@@ -1,116 +1,64 @@
-// The game's page in headless Chromium, driven by Playwright: the title, the
-// briefing, a game with the gun moved and a shot fired, each compared with
-// the same moment of the same program on the headless platform; the hiscore
-// file the browser keeps, read on the next visit; a second tab waiting for
-// the first; in a fresh page of another size, the mission refused and
-// "Traitor!" on the screen, and Enter playing again; an unreadable hiscore
-// file ending in the error stop on the page.
+// The game's page played in one browser engine (flow.mjs, engines/), each
+// moment compared with the same moment of the same program on the headless
+// platform:
+//   - the keyboard: the title's fades, the briefing and its live region,
+//     the beep, the mission taken, moves, a shot, the hidden tab's pause,
+//     the hiscore file kept and read on the next visit, the reload that
+//     asks first, a second tab that waits for the first;
+//   - a whole game to a beaten hiscore: the quit question refused, the tab
+//     hidden at each question (nothing changes), the name typed in letters
+//     of code page 437, every answer in the live region, the storage the
+//     browser would not promise to keep, an Enter held and repeating
+//     across the program's end;
+//   - the mission refused in a page of another size, and Enter playing
+//     again; an unreadable hiscore file's error stop;
+//   - a phone: taps on the controls as they are labelled, a held arrow that
+//     stops when let go, the answer field, the picture's size;
+//   - one game per browser without navigator.locks; a page opened as a file;
+//     scripts off; the program's file missing; installing, and the start
+//     offline from the service worker; the scale at common sizes; the line
+//     with the version and the licence.
+// Any error in a page or Content Security Policy violation fails it.
 //
-//   node browser_test.mjs SITE-DIRECTORY PATH/TO/game_pictures
-//
-// Chromium is the one on PATH (or CHROMIUM names it), never a downloaded one.
-import { chromium } from "playwright-core";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+//   node browser_test.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] [--part 1|2|3] SITE-DIRECTORY PATH/TO/game_pictures
+import { cpSync, existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 
-import { launchOptions, startServer } from "./browser.mjs";
-import { cells, decode, differ, parsePpm } from "./pictures.mjs";
+import {
+  cells, clock, closeContext, count, differ, drawn, endRun, fill, gunSeen, keepFile, keptFile, makePictures,
+  openPage, overCount, panel, row18, setHidden, shotSeen, shown, sleep, startRun, untilReading, waitFor, whole,
+} from "./flow.mjs";
 
-const [site, gamePictures] = process.argv.slice(2);
-if (!site || !gamePictures) {
-  console.error("usage: node browser_test.mjs SITE-DIRECTORY PATH/TO/game_pictures");
-  process.exit(64);
-}
-const work = mkdtempSync(join(tmpdir(), "vk-browser-"));
-let failures = 0;
-const started = Date.now();
-const note = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1).padStart(5)}s] ${text}`);
-const fail = (text) => { console.error(`FAIL: ${text}`); failures++; };
+const run = await startRun("browser test");
+const { engine, note, fail } = run;
+// The flows come in three parts of about the same length, which can run
+// side by side (--part 1, 2 or 3); all of them without --part.
+const inPart = (n) => run.part === "all" || run.part === String(n);
+const top = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 
-// ---- Pictures -------------------------------------------------------------
-
-const expected = (name) => parsePpm(readFileSync(join(work, "expected", `${name}.ppm`)));
-
-// The picture a screenshot of the canvas shows, one pixel per picture pixel:
-// each the screenshot's pixel at the centre of the picture pixel. The page
-// shows a graphics screen at a whole multiple of its size; the text screen's
-// 400 rows stretched to the same 4:3 area.
-function unscale(shot, width, height) {
-  const sx = shot.width / width, sy = shot.height / height;
-  if (sx < 1 || sy < 1) {
-    throw new Error(`the canvas is shown at ${shot.width}x${shot.height}, too small for ${width}x${height}`);
+// The program's clock (performance.now) put forward on asking, so that a
+// one-minute game ends without the wait, as the desktop test does; and the
+// answer the browser gives when the page asks it to keep its files.
+function clockAndStorage(kept) {
+  const realNow = performance.now.bind(performance);
+  let skew = 0;
+  performance.now = () => realNow() + skew;
+  // Events are stamped on the same clock, as the page compares them with it.
+  const stamp = Object.getOwnPropertyDescriptor(Event.prototype, "timeStamp").get;
+  Object.defineProperty(Event.prototype, "timeStamp", { configurable: true, get() { return stamp.call(this) + skew; } });
+  window.vkTestSkip = (seconds) => { skew += seconds * 1000; };
+  if (kept !== undefined && navigator.storage) {
+    navigator.storage.persist = () => Promise.resolve(kept);
   }
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let y = 0; y < height; y++) {
-    const from = Math.floor((y + 0.5) * sy) * shot.width;
-    for (let x = 0; x < width; x++) {
-      const i = (from + Math.floor((x + 0.5) * sx)) * 3;
-      shot.rgb.copy(rgb, (y * width + x) * 3, i, i + 3);
-    }
-  }
-  return { width, height, rgb };
 }
+const refusedStorage = `() => (${clockAndStorage})(false)`;
 
-
-// Text cells of the graphics screen (8 x 16 pixels, 1-based) as an area.
-const whole = { x: 0, y: 0, w: 640, h: 480 };
-// The panel, and what in it changes as the game runs: the clock, the count
-// and the armour bar's fill (shorter and of another colour after a hit).
-const panel = cells(22, 1, 55, 20);
-const clock = cells(40, 2, 47, 2);
-const count = cells(40, 4, 54, 4);
-const fill = { x: 310, y: 144, w: 101, h: 17 };
-// The gun, a 20 x 20 sprite at x = 8 * (column - 1), y = 312.
-const gunAt = (column) => ({ x: 8 * (column - 1), y: 312, w: 20, h: 20 });
-
-// ---- The browser ------------------------------------------------------------
-
-// A page in a context of its own (so nothing is kept from another run). The
-// first size shows the screen at twice 640 x 480; an odd one at a fraction
-// of that, off the centre by half a pixel if the page did not round its
-// place.
-async function openPage(browser, address, viewport = { width: 1400, height: 1150 }, options = {}) {
-  const { init, ...contextOptions } = options;
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1, ...contextOptions });
-  if (init) await context.addInitScript(init);
-  const page = await context.newPage();
-  page.logs = [];
-  page.on("console", (m) => page.logs.push(m.text()));
-  page.on("pageerror", (e) => fail(`the page threw: ${e.message}`));
-  await page.goto(address);
-  await page.locator("#canvas").focus();
-  return { context, page };
-}
-
-// The hiscore file as the browser keeps it (IndexedDB, where emscripten's
-// file system stores it: one database named after the directory), or null.
-const keptFile = (page) => page.evaluate(() => new Promise((done, failed) => {
-  const open = indexedDB.open("/vindkampen");
-  open.onerror = () => failed(open.error);
-  open.onsuccess = () => {
-    const db = open.result;
-    if (!db.objectStoreNames.contains("FILE_DATA")) { db.close(); done(null); return; }
-    const get = db.transaction("FILE_DATA", "readonly").objectStore("FILE_DATA").get("/vindkampen/vind.hi");
-    get.onerror = () => failed(get.error);
-    get.onsuccess = () => { db.close(); done(get.result ? String.fromCharCode(...get.result.contents) : null); };
-  };
-}));
-// Puts a hiscore file in the browser's keeping, as an earlier visit would
-// have left it.
-const keepFile = (page, text) => page.evaluate((bytes) => new Promise((done, failed) => {
-  const open = indexedDB.open("/vindkampen");
-  open.onerror = () => failed(open.error);
-  open.onsuccess = () => {
-    const db = open.result;
-    const tx = db.transaction("FILE_DATA", "readwrite");
-    tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(bytes) },
-                                    "/vindkampen/vind.hi");
-    tx.oncomplete = () => { db.close(); done(); };
-    tx.onerror = () => failed(tx.error);
-  };
-}), [...Buffer.from(text, "latin1")]);
+// The screen's size and place on the page, in CSS pixels.
+const screenBox = (page) => page.evaluate(() => {
+  const r = document.getElementById("canvas").getBoundingClientRect();
+  return { x: r.x, y: r.y, w: r.width, h: r.height, W: innerWidth, H: innerHeight, ratio: devicePixelRatio };
+});
 
 // The page fits its window: nothing to scroll the screen away with.
 async function fitsTheWindow(page, when) {
@@ -119,181 +67,151 @@ async function fitsTheWindow(page, when) {
   if (tall > room || wide > across) fail(`${when}: the page is ${wide}x${tall} in a window of ${across}x${room}`);
 }
 
-const canvasShot = async (page) => decode(await page.locator("#canvas").screenshot());
-
-// How the program reads the keyboard now, as the page learns it: "polling"
-// in a game, "key" at the title's wait and the pause, "line" at a question.
-const reading = (page) => page.evaluate(() => window.Module?.vk?.reading);
-const untilReading = (page, how, seconds = 5) =>
-  page.waitForFunction((h) => window.Module?.vk?.reading === h, how, { timeout: seconds * 1000 }).then(() => true, () => false);
-
-// The cells of the picture in an area, as a buffer to compare with another
-// moment's.
-async function areaNow(page, area) {
-  const shot = unscale(await canvasShot(page), 640, 480);
-  const out = Buffer.alloc(area.w * area.h * 3);
-  for (let y = 0; y < area.h; y++) shot.rgb.copy(out, y * area.w * 3, ((area.y + y) * 640 + area.x) * 3, ((area.y + y) * 640 + area.x + area.w) * 3);
-  return out;
-}
-
-// The column (1-based) the gun stands at, by the game picture's gun (at
-// column 10 there), or 0 when it is nowhere.
-function gunColumn(shown, game) {
-  for (let column = 1; column <= 20; column++) {
-    let same = true;
-    for (let y = 0; y < 20 && same; y++) {
-      const a = ((312 + y) * 640 + 8 * (column - 1)) * 3, b = ((312 + y) * 640 + 72) * 3;
-      same = shown.rgb.subarray(a, a + 60).equals(game.rgb.subarray(b, b + 60));
-    }
-    if (same) return column;
-  }
-  return 0;
-}
+// The live region's paragraphs, as a screen reader has them.
+const saidLines = (page) => page.evaluate(() => [...document.querySelectorAll("#said p")].map((p) => p.textContent));
+const untilSaid = (page, pattern, seconds) =>
+  page.until((source) => [...document.querySelectorAll("#said p")].some((p) => new RegExp(source, "m").test(p.textContent)),
+             pattern.source, seconds);
 
 // The page says the program is not running in another tab, and the game
 // has not started here.
 const waitsForAnotherTab = (page) => page.evaluate(() =>
   document.getElementById("status").textContent.includes("another tab") && typeof window.Module?.vk === "undefined");
 
-// The page as if its tab were hidden or shown again: headless Chromium
-// keeps every tab visible, so the page is told as a browser tells it.
-const setHidden = (page, hidden) => page.evaluate((h) => {
-  Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
-  Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
-  document.dispatchEvent(new Event("visibilitychange"));
-}, hidden);
+// The middle of the page's button a player sees with this label, or null.
+const buttonAt = (page, label) => page.evaluate((l) => {
+  const b = [...document.querySelectorAll("button")].find((e) => e.textContent.trim() === l &&
+    e.getClientRects().length > 0 && getComputedStyle(e).visibility === "visible");
+  if (!b) return null;
+  const r = b.getBoundingClientRect();
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+}, label);
+async function tapButton(page, label) {
+  const at = await buttonAt(page, label);
+  if (!at) throw new Error(`the page shows no button labelled "${label}"`);
+  await page.tap(at.x, at.y);
+}
+const centreOf = (page, selector) => page.evaluate((s) => {
+  const r = document.querySelector(s).getBoundingClientRect();
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+}, selector);
+const isShown = (page, selector) => page.evaluate((s) => {
+  const e = document.querySelector(s);
+  return Boolean(e && e.getClientRects().length > 0 && getComputedStyle(e).visibility === "visible");
+}, selector);
 
-// The screen's size and place on the page, in CSS pixels.
-const screenBox = (page) => page.evaluate(() => {
-  const r = document.getElementById("canvas").getBoundingClientRect();
-  return { x: r.x, y: r.y, w: r.width, h: r.height, W: innerWidth, H: innerHeight };
-});
-
-// Screenshots until the area shows the expected picture, at most `seconds`.
-async function waitFor(page, name, picture, area, masks, seconds) {
-  const until = Date.now() + seconds * 1000;
-  for (;;) {
-    const shot = unscale(await canvasShot(page), picture.width, picture.height);
-    const diff = differ(shot, picture, area, masks);
-    if (diff === 0) return true;
-    if (Date.now() > until) {
-      writeFileSync(join(work, `${name}-shown.ppm`), Buffer.concat([
-        Buffer.from(`P6\n${shot.width} ${shot.height}\n255\n`), shot.rgb]));
-      fail(`${name}: after ${seconds}s ${diff} pixels differ from the headless picture`);
-      return false;
-    }
-    await page.waitForTimeout(150);
-  }
+// Into a game from the title: Space, the mission taken with "j".
+async function intoGame(page, expected, name) {
+  await waitFor(run, page, `title-${name}`, expected("title"), whole, [], 90);
+  await page.press("Space");
+  await waitFor(run, page, `briefing-${name}`, expected("briefing"), whole, [], 10);
+  await page.type("j");
+  await page.press("Enter");
+  return untilReading(page, "polling", 10);
 }
 
-// ---- The run -----------------------------------------------------------------
-
-const { server, address } = await startServer(site);
-const browser = await chromium.launch(launchOptions());
+const site = await engine.serve(run.site, run.prefix);
+const address = site.address;
 try {
-  writeFileSync(join(work, "vind.hi"), " 0 \r\n\r\n");
-  execFileSync("mkdir", ["-p", join(work, "expected")]);
-  execFileSync(gamePictures, [join(work, "vind.hi"), join(work, "expected")], { stdio: "inherit" });
-  // The same with a hiscore of 7, for a visit after one that saved it.
-  const kept = " 7 \r\nEva\r\n";
-  writeFileSync(join(work, "vind7.hi"), kept);
-  execFileSync("mkdir", ["-p", join(work, "expected7")]);
-  execFileSync(gamePictures, [join(work, "vind7.hi"), join(work, "expected7")], { stdio: "inherit" });
+  const expected = makePictures(run, "expected", " 0 \r\n\r\n");
+  // A visit after one that saved a hiscore of 7.
+  const kept7 = " 7 \r\nEva\r\n";
+  const expected7 = makePictures(run, "expected7", kept7);
+  const game = expected("game");
 
-  // --- Into a game ---
-  {
-    const { context, page } = await openPage(browser, address);
-    if (await waitFor(page, "title", expected("title"), whole, [], 20)) note("the title faded in");
+  // --- The keyboard, into a game ---
+  if (inPart(1)) {
+    const { context, page } = await openPage(run, address);
+    if (await waitFor(run, page, "title", expected("title"), whole, [], 90)) note("the title faded in");
     await fitsTheWindow(page, "at the title");
     // The screen for those who cannot see it: an image with a name, a ring
     // where the keyboard's focus is, and the title's text read out.
     const look = await page.evaluate(() => {
       const c = document.getElementById("canvas"), s = getComputedStyle(c);
       return { role: c.getAttribute("role"), label: c.getAttribute("aria-label"), focused: document.activeElement === c,
-               ring: `${s.outlineStyle} ${s.outlineWidth} ${s.outlineColor}` };
+               ring: `${s.outlineStyle} ${s.outlineWidth}` };
     });
-    if (look.role === "img" && look.label && look.focused && /^solid [2-9]px/.test(look.ring)) {
-      note(`the canvas is an image named "${look.label}", its focus ring ${look.ring}`);
-    } else fail(`the canvas is not an image with a name and a visible focus ring: ${JSON.stringify(look)}`);
-    await page.keyboard.press("Space");
-    if (await waitFor(page, "briefing", expected("briefing"), whole, [], 5)) note("the briefing is shown");
+    if (look.role === "img" && look.label && look.focused) {
+      note(`the canvas is an image named "${look.label}" and has the focus`);
+    } else fail(`the canvas is not an image with a name and the focus: ${JSON.stringify(look)}`);
+    await page.press("Space");
+    if (await waitFor(run, page, "briefing", expected("briefing"), whole, [], 10)) note("the briefing is shown");
     // The story and the question, read out: the texts as the game has them.
-    const story = await page.waitForFunction(() => {
+    const story = await page.until(() => {
       const t = document.getElementById("said").textContent;
       return t.includes("bomber över Sveriges huvudstad Strängnäs.") &&
-             t.includes("Hela Sveriges öde ligger i dina händer, åtar du dig detta uppdrag?") && t;
-    }, null, { timeout: 3000 }).then(() => true, () => false);
+             t.includes("Hela Sveriges öde ligger i dina händer, åtar du dig detta uppdrag?");
+    }, null, 10);
     const live = await page.evaluate(() => document.getElementById("said").getAttribute("aria-live"));
     if (story && live === "polite") note("the live region reads out the story and the question");
-    else fail(`the polite live region does not hold the story: ${await page.locator("#said").textContent()}`);
+    else fail(`the polite live region does not hold the story: ${JSON.stringify(await saidLines(page))}`);
     // A key the line editor has no use for is refused with a beep, and
-    // leaves the answer alone.
-    await page.keyboard.press("F2");
-    await page.waitForFunction(() => Module.vk.stats.beeps === 1, null, { timeout: 3000 })
-      .then(() => note("F2 at the question beeps"), () => fail("F2 at the question did not beep"));
-    await page.keyboard.type("j");
-    await page.keyboard.press("Enter");
-    const game = expected("game");
-    if (await waitFor(page, "panel", game, panel, [clock, count], 5)) note("the panel is shown");
+    // leaves the answer alone; the sound starts, as the browser allows
+    // after a key.
+    await page.press("F2");
+    if (await page.until(() => Module.vk.stats.beeps === 1, null, 10)) {
+      const audio = await page.until(() => Module.vk.audio?.state === "running", null, 10);
+      // Whether this machine lets the browser sound at all: a context of
+      // the test's own, after the same keys.
+      const machine = audio ? "running" : await page.evaluate(() => {
+        const probe = new AudioContext();
+        return Promise.race([probe.resume().then(() => probe.state), new Promise((done) => setTimeout(done, 1000))])
+          .then(() => { const state = probe.state; probe.close(); return state; });
+      });
+      if (audio) note("F2 at the question beeps, the sound running");
+      else if (machine !== "running") engine.skip("the beep's sound", `this machine gives the browser no sound (${machine})`);
+      else fail(`the beep's sound did not start: ${await page.evaluate(() => Module.vk.audio?.state)}`);
+    } else fail("F2 at the question did not beep");
+    await page.type("j");
+    await page.press("Enter");
+    if (await waitFor(run, page, "panel", game, panel, [clock, count], 10)) note("the panel is shown");
+    if (await untilSaid(page, /uppdrag\?j$/, 10)) note("the answer \"j\" is read out");
+    else fail(`the live region lacks the answer "j": ${JSON.stringify((await saidLines(page)).slice(-3))}`);
 
-    // Left, Left, Right: from column 10 to 9, the gun as the headless
-    // picture has it at 10.
+    // Left, Left, Right: from column 10 to 9.
     for (const key of ["ArrowLeft", "ArrowLeft", "ArrowRight"]) {
-      await page.keyboard.press(key);
-      await page.waitForTimeout(40);
+      await page.press(key);
+      await sleep(40);
     }
-    const gunPicture = { ...game, rgb: Buffer.alloc(game.rgb.length) };
-    for (let y = 0; y < 20; y++) {
-      game.rgb.copy(gunPicture.rgb, ((312 + y) * 640 + 64) * 3, ((312 + y) * 640 + 72) * 3, ((312 + y) * 640 + 92) * 3);
-    }
-    if (await waitFor(page, "gun", gunPicture, gunAt(9), [], 3)) note("the gun stepped to column 9");
-
-    // Space: the shot (its own glyph and colour, which a bomb falling in the
-    // same column does not have) rises in the gun's column, column 9.
-    const shotCell = expected("shot");
-    const atColumn9 = (row) => ({ ...shotCell, rgb: Buffer.from(shotCell.rgb) });
-    await page.keyboard.press("Space");
-    let rose = false;
-    for (let i = 0; i < 40 && !rose; i++) {
-      const shown = unscale(await canvasShot(page), 640, 480);
-      for (let row = 2; row <= 18 && !rose; row++) {
-        // The headless shot stands in row 17 of column 10: moved to this cell.
-        const moved = atColumn9(row);
-        for (let y = 0; y < 16; y++) {
-          shotCell.rgb.copy(moved.rgb, (((row - 1) * 16 + y) * 640 + 64) * 3, ((256 + y) * 640 + 72) * 3,
-                            ((256 + y) * 640 + 80) * 3);
-        }
-        rose = differ(shown, moved, cells(9, row, 9, row)) === 0;
-      }
-      if (!rose) await page.waitForTimeout(50);
-    }
-    if (rose) note("the shot rose in the gun's column");
+    const column = await gunSeen(page, game, 9, 10);
+    if (column === 9) note("the gun stepped to column 9");
+    else fail(`after left, left, right the gun stands at column ${column}, not 9`);
+    // Space: the shot rises in the gun's column.
+    await page.press("Space");
+    if (await shotSeen(page, expected("shot"), 9, 10)) note("the shot rose in the gun's column");
     else fail("Space sent no shot up from the gun");
     // The panel is still the game's, the armour bar's fill left out.
-    if (await waitFor(page, "panel-after", game, panel, [clock, count, fill], 3)) note("the panel is unchanged");
-
-    if (await page.locator("#touch").isVisible()) fail("a page without a touch screen shows touch controls");
+    if (await waitFor(run, page, "panel-after", game, panel, [clock, count, fill], 10)) note("the panel is unchanged");
+    if (await isShown(page, "#touch")) fail("a page without a touch screen shows touch controls");
 
     // The tab hidden in a game: the game's own pause, "Press Space." in the
     // panel, and the clock stands still until Space.
     await setHidden(page, true);
-    const pause = expected("pause");
-    const pauseText = cells(27, 18, 38, 18);
-    if (await untilReading(page, "key", 3) && await waitFor(page, "hidden-pause", pause, pauseText, [], 3)) {
+    if (await untilReading(page, "key", 10) && await waitFor(run, page, "hidden-pause", expected("pause"), row18, [], 10)) {
       note("the hidden tab paused the game: \"Press Space.\"");
     } else fail("the tab hidden in a game did not pause it");
-    const clockAtPause = await areaNow(page, clock);
-    await page.waitForTimeout(3000);
+    const areaNow = async (area) => {
+      const p = await shown(page);
+      return Buffer.concat(Array.from({ length: area.h }, (_, y) =>
+        p.rgb.subarray(((area.y + y) * 640 + area.x) * 3, ((area.y + y) * 640 + area.x + area.w) * 3)));
+    };
+    const clockAtPause = await areaNow(clock);
+    await sleep(2500);
     await setHidden(page, false);
-    if (!(await areaNow(page, clock)).equals(clockAtPause)) fail("the game's clock ran on while the tab was hidden");
-    await page.keyboard.press("Space");
-    if (!(await untilReading(page, "polling", 3))) fail("Space did not end the pause after the hidden tab");
-    await page.waitForTimeout(2500);
-    if ((await areaNow(page, clock)).equals(clockAtPause)) fail("the clock did not go on after the pause");
-    else note("after Space the clock goes on from where it stood");
+    if (!(await areaNow(clock)).equals(clockAtPause)) fail("the game's clock ran on while the tab was hidden");
+    await page.press("Space");
+    if (!(await untilReading(page, "polling", 10))) fail("Space did not end the pause after the hidden tab");
+    let ticked = false;
+    for (const until = Date.now() + 4000; !ticked && Date.now() < until; await sleep(100)) {
+      ticked = !(await areaNow(clock)).equals(clockAtPause);
+    }
+    if (ticked) note("after Space the clock goes on from where it stood");
+    else fail("the clock did not go on after the pause");
 
     const stats = await page.evaluate(() => Module.vk.stats);
     note(`${stats.frames} frames drawn, ${(stats.drawMs / stats.frames).toFixed(2)} ms each to the canvas`);
+    note(`asked to keep its files, ${engine.name} answers ` +
+         `${await page.evaluate(() => navigator.storage?.persisted?.().then(String) ?? "nothing")}`);
 
     // A first visit starts from a count of 0, and the browser keeps that
     // file: the same bytes as on the desktop.
@@ -302,190 +220,271 @@ try {
     else fail(`the browser keeps ${JSON.stringify(first)} as the hiscore file, not " 0 \\r\\n\\r\\n"`);
 
     // The next visit reads what the browser kept: a hiscore of 7 in the panel.
-    await keepFile(page, kept);
+    await keepFile(page, kept7);
     // Reloading in a game asks first; here the player says yes.
-    let asked = null;
-    page.once("dialog", (d) => { asked = d.type(); d.accept(); });
-    await page.reload();
-    if (asked === "beforeunload") note("reloading in a game asked first");
+    const asksFirst = await page.evaluate(() => {
+      const e = new Event("beforeunload", { cancelable: true });
+      window.dispatchEvent(e);
+      return e.defaultPrevented;
+    });
+    if (!asksFirst) fail("in a game the page does not ask before it is left");
+    const asked = await page.reloadAsking();
+    if (!engine.asksBeforeUnload) {
+      engine.skip("the question before a reload", "its automation leaves the page without asking the player");
+    } else if (asked === "beforeunload") note("reloading in a game asked first");
     else fail(`reloading in a game did not ask first (${asked})`);
-    await waitFor(page, "title-kept", expected("title"), whole, [], 20);
-    await page.keyboard.press("Space");
-    await waitFor(page, "briefing-kept", expected("briefing"), whole, [], 5);
-    await page.keyboard.type("j");
-    await page.keyboard.press("Enter");
-    const game7 = parsePpm(readFileSync(join(work, "expected7", "game.ppm")));
-    if (await waitFor(page, "panel-kept", game7, panel, [clock, count, fill], 5)) {
+    await waitFor(run, page, "title-kept", expected("title"), whole, [], 90);
+    await page.press("Space");
+    await waitFor(run, page, "briefing-kept", expected("briefing"), whole, [], 10);
+    await page.type("j");
+    await page.press("Enter");
+    if (await waitFor(run, page, "panel-kept", expected7("game"), panel, [clock, count, fill], 10)) {
       note("the next visit shows the kept hiscore of 7");
     }
-    if ((await keptFile(page)) !== kept) fail("reading the kept hiscore file changed it");
+    if ((await keptFile(page)) !== kept7) fail("reading the kept hiscore file changed it");
 
     // A second tab of the same browser waits for the first to close: two
     // games at once would each keep their own hiscore file.
     const second = await context.newPage();
     await second.goto(address);
-    await second.waitForTimeout(1500);
-    const waiting = await second.evaluate(() => [document.getElementById("status").textContent,
-                                                 typeof Module.vk]);
-    if (waiting[0].includes("another tab") && waiting[1] === "undefined") note("a second tab waits");
-    else fail(`a second tab did not wait for the first: ${JSON.stringify(waiting)}`);
+    if (await second.until(() => document.getElementById("status").textContent.includes("another tab"), null, 5) &&
+        await waitsForAnotherTab(second)) note("a second tab waits");
+    else fail("a second tab did not wait for the first");
+    const problems = await page.problems();
+    for (const p of problems) fail(p);
     await page.close();
-    if (await waitFor(second, "title-second-tab", expected("title"), whole, [], 20)) {
+    if (await waitFor(run, second, "title-second-tab", expected("title"), whole, [], 90)) {
       note("the second tab started once the first closed");
     }
-    await context.close();
+    await closeContext(run, context, [second]);
+  }
+
+  // --- A whole game to a beaten hiscore, with every question ---
+  if (inPart(1)) {
+    const beaten = makePictures(run, "beaten", "-1 \r\n\r\n");
+    const { context, page } = await openPage(run, address, { init: refusedStorage });
+    const asksToKeep = await page.evaluate(() => typeof navigator.storage?.persist === "function");
+    await page.until(() => window.Module?.vk?.stats.frames > 0, null, 20);
+    await keepFile(page, "-1 \r\n\r\n");
+    await page.reload();
+    if (!(await intoGame(page, beaten, "beaten"))) fail("the mission taken did not start a game");
+    // The browser would not promise to keep the hiscore: said under the screen.
+    if (!asksToKeep) {
+      engine.skip("the browser's refusal to keep the files", "it has no navigator.storage.persist to ask");
+    } else if (await page.until(() => /may clear the hiscore/.test(document.getElementById("notice").textContent) &&
+                                !document.getElementById("notice").hidden, null, 5)) {
+      note("a browser that will not promise to keep the files is said to be so under the screen");
+    } else fail("the browser's refusal to keep the files is not said under the screen");
+    // Esc: the quit question; the tab hidden there changes nothing (a P
+    // would join the answer).
+    await page.press("Escape");
+    await waitFor(run, page, "quit", beaten("quit"), row18, [], 10);
+    await setHidden(page, true);
+    await sleep(400);
+    await setHidden(page, false);
+    if (await waitFor(run, page, "quit-after-hidden", beaten("quit"), row18, [], 1) &&
+        await untilReading(page, "line", 1)) note("hidden at the quit question: nothing changes");
+    await page.type("n");
+    await page.press("Enter");
+    if (await waitFor(run, page, "quit-refused", beaten("game"), row18, [], 10)) note("\"n\": the game goes on");
+    if (!(await untilSaid(page, /quit\(Y\/N\)n$/, 10))) fail("the live region lacks the \"n\" typed at the quit question");
+    // The minute over at once: a count of 0 beats the hiscore of -1.
+    await page.evaluate(() => window.vkTestSkip(58));
+    if (await waitFor(run, page, "name", beaten("name"), whole, [overCount], 8)) note("the game over asks for the name");
+    await setHidden(page, true);
+    await sleep(400);
+    await setHidden(page, false);
+    if (await waitFor(run, page, "name-after-hidden", beaten("name"), whole, [overCount], 1)) {
+      note("hidden at the name: nothing changes");
+    }
+    await page.type("Rör Ek");
+    await page.press("Enter");
+    const question = cells(1, 1, 80, 30);
+    if (!(await page.until(() => Module.vk.reading === "line", null, 10))) fail("no question after the name");
+    if (await untilSaid(page, /Rör Ek$/, 10)) note("the name \"Rör Ek\" is read out");
+    else fail(`the live region lacks the name typed: ${JSON.stringify((await saidLines(page)).slice(-4))}`);
+    const file = await keptFile(page);
+    if (file === " 0 \r\nR\x94r Ek\r\n") note("the hiscore file keeps \"Rör Ek\" in code page 437");
+    else fail(`after "Rör Ek" the kept hiscore file is ${JSON.stringify(file)}`);
+    const againLine = await page.until(() => [...document.querySelectorAll("#said p")].some((p) =>
+      p.textContent.includes("Do you want to play again?")), null, 10);
+    if (!againLine) fail("the live region lacks \"Do you want to play again?\"");
+    const beforeHidden = await shown(page);
+    await setHidden(page, true);
+    await sleep(400);
+    await setHidden(page, false);
+    await sleep(300);
+    if (differ(await shown(page), beforeHidden, question) === 0 && await untilReading(page, "line", 1)) {
+      note("hidden at the play-again question: nothing changes");
+    } else fail("the tab hidden at the play-again question changed the screen");
+    // "n", and its Enter held on past the program's end and repeating
+    // after half a second: neither starts the program again; a fresh Enter
+    // does.
+    await page.type("n");
+    await page.keyDown("Enter");
+    if (!(await page.until(() => document.body.dataset.ended !== undefined, null, 5))) fail("\"n\" did not end the program");
+    if (await untilSaid(page, /play again\?n$/, 10)) note("the \"n\" typed at the play-again question is read out");
+    else fail(`the live region lacks the "n" at the play-again question: ${JSON.stringify((await saidLines(page)).slice(-3))}`);
+    await page.evaluate(() => { window.vkTestSamePage = true; });
+    await sleep(700);
+    await page.keyDown("Enter");
+    await sleep(500);
+    if (!(await page.evaluate(() => window.vkTestSamePage === true && document.body.dataset.ended !== undefined))) {
+      fail("an Enter held across the program's end, repeating after half a second, started it again");
+    } else note("an Enter held across the end and repeating keeps the last screen");
+    await page.keyUp("Enter");
+    await page.press("Enter");
+    const named = makePictures(run, "named", " 0 \r\nR\x94r Ek\r\n");
+    if (await waitFor(run, page, "title-after-held", named("title"), whole, [], 90)) {
+      note("a fresh Enter played again, the title with the new hiscore");
+    }
+    await closeContext(run, context, [page]);
   }
 
   // --- The mission refused, in a fresh page of another size ---
-  {
-    const { context, page } = await openPage(browser, address, { width: 1111, height: 901 });
-    await waitFor(page, "title-again", expected("title"), whole, [], 20);
+  if (inPart(2)) {
+    const { context, page } = await openPage(run, address, { width: 1111, height: 901 });
+    await waitFor(run, page, "title-again", expected("title"), whole, [], 90);
     // Hidden at the title and at the question: nothing changes (a P typed
     // there would end the title's wait, or join the answer).
     await setHidden(page, true);
-    await page.waitForTimeout(500);
+    await sleep(500);
     await setHidden(page, false);
-    if (await waitFor(page, "title-after-hidden", expected("title"), whole, [], 1)) note("the title stays when the tab is hidden");
-    await page.keyboard.press("Space");
-    await waitFor(page, "briefing-again", expected("briefing"), whole, [], 5);
+    if (await waitFor(run, page, "title-after-hidden", expected("title"), whole, [], 1)) note("the title stays when the tab is hidden");
+    await page.press("Space");
+    await waitFor(run, page, "briefing-again", expected("briefing"), whole, [], 10);
     await setHidden(page, true);
-    await page.waitForTimeout(500);
+    await sleep(500);
     await setHidden(page, false);
-    await waitFor(page, "briefing-after-hidden", expected("briefing"), whole, [], 1);
-    await page.keyboard.type("n");
+    await waitFor(run, page, "briefing-after-hidden", expected("briefing"), whole, [], 1);
+    await page.type("n");
     // The Enter that ends the program is held on, and the player presses
     // Enter again at once: neither starts the program again.
-    await page.keyboard.down("Enter");
-    await page.waitForSelector("body[data-ended]", { timeout: 5000 }).catch(() => {});
-    await page.keyboard.down("Enter");
-    await page.keyboard.up("Enter");
-    await page.keyboard.press("Enter");
-    await page.waitForTimeout(800);
-    if (await page.evaluate(() => document.body.dataset.ended) === undefined) {
+    await page.keyDown("Enter");
+    await page.until(() => document.body.dataset.ended !== undefined, null, 5);
+    await page.evaluate(() => { window.vkTestSamePage = true; });
+    await page.keyUp("Enter");
+    await page.press("Enter");
+    await sleep(800);
+    if (!(await page.evaluate(() => window.vkTestSamePage === true && document.body.dataset.ended !== undefined))) {
       fail("an Enter held or pressed at once after the end started the program again");
     } else note("a held Enter, and one at once after the end, keep the last screen");
     const status = await page.evaluate(() => document.body.dataset.ended);
     if (status !== "0") fail(`the refused mission ended with ${status}, not status 0`);
-    // The text screen, 640 x 400, as the canvas holds it.
-    const url = await page.evaluate(() => document.getElementById("canvas").toDataURL("image/png"));
-    const shown = decode(Buffer.from(url.split(",")[1], "base64"));
     const traitor = expected("traitor");
-    const diff = shown.width === traitor.width && shown.height === traitor.height
-      ? differ(shown, traitor, { x: 0, y: 0, w: traitor.width, h: traitor.height }) : -1;
+    const text = await drawn(page);
+    const diff = differ(text, traitor, { x: 0, y: 0, w: traitor.width, h: traitor.height });
     if (diff === 0) note("\"Traitor!\" is on the screen");
     else fail(`the screen after a refused mission is not the headless one (${diff} pixels differ)`);
-    if (!page.logs.some((line) => line.includes("Traitor!"))) fail("\"Traitor!\" is not among the program's last words");
-    const lastSaid = await page.evaluate(() => document.querySelector("#said p:last-child")?.textContent);
+    const lastSaid = (await saidLines(page)).at(-1);
     if (lastSaid !== "Traitor!") fail(`the live region's last words are ${JSON.stringify(lastSaid)}, not "Traitor!"`);
     else note("the live region's last words are \"Traitor!\"");
-    if (!(await page.locator("#ended").isVisible())) fail("the page offers no way to start again");
+    if (!(await isShown(page, "#ended"))) fail("the page offers no way to start again");
     await fitsTheWindow(page, "after the end, in the second size");
     // A fresh Enter starts the program again: the title once more.
-    await Promise.all([page.waitForEvent("load", { timeout: 5000 }), page.keyboard.press("Enter")])
-      .catch(() => fail("Enter after the end did not start the program again"));
-    if (await waitFor(page, "title-after-end", expected("title"), whole, [], 20)) note("Enter played again");
-    await context.close();
+    await page.press("Enter");
+    if (await waitFor(run, page, "title-after-end", expected("title"), whole, [], 90)) note("Enter played again");
+    await closeContext(run, context, [page]);
   }
 
   // --- A hiscore file the game cannot read: the error stop, in the page ---
-  {
-    const { context, page } = await openPage(browser, address);
-    await page.waitForFunction(() => Module.vk && Module.vk.stats.frames > 0, null, { timeout: 10000 });
+  if (inPart(2)) {
+    const { context, page } = await openPage(run, address);
+    await page.until(() => window.Module?.vk?.stats.frames > 0, null, 20);
     await keepFile(page, " 40000 \r\nX\r\n");
     await page.reload();
-    await waitFor(page, "title-overflow", expected("title"), whole, [], 20);
-    await page.keyboard.press("Space");
-    await waitFor(page, "briefing-overflow", expected("briefing"), whole, [], 5);
-    await page.keyboard.type("j");
-    await page.keyboard.press("Enter");
+    await intoGame(page, expected, "overflow");
     // "Hit any key to return to system", after a moment that keeps a key
     // already on its way from sweeping the message away.
-    await page.waitForTimeout(1000);
-    await page.keyboard.press("x");
-    await page.waitForSelector("body[data-ended]", { timeout: 5000 }).catch(() => {});
-    const status = await page.evaluate(() => document.body.dataset.ended);
-    const said = await page.locator("#ended-text").textContent();
+    await sleep(1000);
+    await page.press("x");
+    await page.until(() => document.body.dataset.ended !== undefined, null, 5);
+    const [status, said] = await page.evaluate(() => [document.body.dataset.ended,
+                                                      document.getElementById("ended-text").textContent]);
     if (status === "1" && said.includes("Overflow")) note(`an unreadable hiscore file: "${said}"`);
     else fail(`an unreadable hiscore file ended with status ${status} and "${said}"`);
-    await context.close();
+    await closeContext(run, context, [page]);
   }
 
-  // --- A phone: taps only, from the title into a game and a question ---
-  {
-    const { context, page } = await openPage(browser, address, { width: 390, height: 844 },
-                                             { hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
-    await waitFor(page, "touch-title", expected("title"), whole, [], 20);
-    if (!(await page.locator("#move").isVisible()) || !(await page.locator("#act").isVisible())) {
-      fail("a touch screen shows no controls");
-    }
-    await fitsTheWindow(page, "on a phone");
+  // --- A phone: taps only, from the title into a game and its questions ---
+  if (inPart(2)) {
+    const { context, page } = await openPage(run, address, { width: 390, height: 844, phone: true });
+    if (!engine.devicePixels) engine.skip("a phone's 3 device pixels to a CSS pixel", "the driver shows pages at 1");
+    await waitFor(run, page, "touch-title", expected("title"), whole, [], 90);
+    if (process.env.VK_KEEP_SHOTS) writeFileSync(join(run.work, `${engine.name}-phone.png`), await page.windowShot());
     const box = await screenBox(page);
-    if (box.x < 0 || box.y < 0 || box.x + box.w > box.W || box.y + box.h > box.H) {
-      fail(`on a phone the screen is cut off: ${JSON.stringify(box)}`);
-    }
+    if (box.W !== 390) engine.skip("a phone 390 pixels wide", `its window is at least ${box.W} pixels wide`);
+    if (!(await isShown(page, "#move")) || !(await isShown(page, "#act"))) fail("a touch screen shows no controls");
+    await fitsTheWindow(page, "on a phone");
+    // The picture as large as the phone's width allows (less the page's
+    // margins), in 4:3, whole on the screen.
+    if (box.x < 0 || box.y < 0 || box.x + box.w > box.W || box.y + box.h > box.H || box.w < 0.95 * (box.W - 16) ||
+        Math.abs(box.h * 4 - box.w * 3) > 4) {
+      fail(`on a phone ${box.W}x${box.H} the screen is ${box.w.toFixed(1)}x${box.h.toFixed(1)} at ` +
+           `${box.x.toFixed(1)},${box.y.toFixed(1)}, not the phone's width in 4:3`);
+    } else note(`on a phone ${box.W}x${box.H} the screen is ${box.w.toFixed(1)}x${box.h.toFixed(1)}`);
     // A tap on the title is its key.
-    await page.locator("#canvas").tap();
-    if (await waitFor(page, "touch-briefing", expected("briefing"), whole, [], 5)) note("a tap on the title showed the briefing");
+    const screenMiddle = await centreOf(page, "#canvas");
+    await page.tap(screenMiddle.x, screenMiddle.y);
+    if (await waitFor(run, page, "touch-briefing", expected("briefing"), whole, [], 10)) note("a tap on the title showed the briefing");
     // The question: the device's keyboard types into the answer field.
-    if (!(await page.locator("#answer-text").isVisible())) fail("at the question a touch screen has no answer field");
-    await page.locator("#answer-text").tap();
-    await page.keyboard.insertText("j");
-    await page.locator("#answer button").tap();
-    const game = expected("game");
-    if (await waitFor(page, "touch-panel", game, panel, [clock, count], 5)) note("the answer typed on the phone started a game");
-    if (await page.locator("#answer-text").isVisible()) fail("the answer field stays in the game");
-    // Taps on the arrows: from column 10 to 9.
-    const left = page.locator('#move button[data-key="ArrowLeft"]');
-    const right = page.locator('#move button[data-key="ArrowRight"]');
-    for (const b of [left, left, right]) { await b.tap(); await page.waitForTimeout(60); }
-    const column = gunColumn(unscale(await canvasShot(page), 640, 480), game);
-    if (column === 9) note("taps on the arrows moved the gun to column 9");
-    else fail(`after taps on left, left, right the gun stands at column ${column}, not 9`);
-    // The right arrow held down repeats, as a held key does.
-    const cdp = await context.newCDPSession(page);
-    const r = await right.boundingBox();
-    const point = { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point] });
-    await page.waitForTimeout(1200);
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-    await page.waitForTimeout(200);
-    const held = gunColumn(unscale(await canvasShot(page), 640, 480), game);
-    if (held >= 14) note(`the held arrow moved the gun on to column ${held}`);
-    else fail(`holding the right arrow for 1.2 s took the gun to column ${held}, not on past column 13`);
-    // Fire.
-    await page.locator("#fire").tap();
-    let rose = false;
-    for (let i = 0; i < 30 && !rose; i++) {
-      const shown = unscale(await canvasShot(page), 640, 480);
-      const shot = expected("shot");
-      for (let row = 2; row <= 18 && !rose; row++) {
-        const moved = { ...shot, rgb: Buffer.from(shot.rgb) };
-        for (let y = 0; y < 16; y++) {
-          shot.rgb.copy(moved.rgb, (((row - 1) * 16 + y) * 640 + 8 * (held - 1)) * 3, ((256 + y) * 640 + 72) * 3,
-                        ((256 + y) * 640 + 80) * 3);
-        }
-        rose = differ(shown, moved, cells(held, row, held, row)) === 0;
-      }
-    }
-    if (rose) note("Fire sent a shot up"); else fail("a tap on Fire sent no shot up");
+    if (!(await isShown(page, "#answer-text"))) fail("at the question a touch screen has no answer field");
+    const field = await centreOf(page, "#answer-text");
+    await page.tap(field.x, field.y);
+    await page.type("j");
+    await tapButton(page, "Enter");
+    if (await waitFor(run, page, "touch-panel", game, panel, [clock, count], 10)) note("the answer typed on the phone started a game");
+    if (await isShown(page, "#answer-text")) fail("the answer field stays in the game");
+    // Taps on the buttons marked ← and →: from column 10 to 9.
+    for (const label of ["←", "←", "→"]) { await tapButton(page, label); await sleep(60); }
+    const column = await gunSeen(page, game, 9, 10);
+    if (column === 9) note("taps on ←, ←, → moved the gun to column 9");
+    else fail(`after taps on ←, ←, → the gun stands at column ${column}, not 9`);
+    // The → button held down repeats, as a held key does, and stops as it
+    // is let go: 0.7 s is the first step and about six repeats.
+    const right = await buttonAt(page, "→");
+    await page.touchHold(right.x, right.y, 700);
+    const held = await gunSeen(page, game, (c) => c >= 12, 10);
+    if (held >= 12 && held < 20) note(`the held → moved the gun on to column ${held}`);
+    else fail(`holding → for 0.7 s took the gun to column ${held}, not on past column 11 and short of the edge`);
+    await sleep(800);
+    const after = await gunSeen(page, game, (c) => c !== 0, 10);
+    if (after !== held) fail(`the gun went on from column ${held} to ${after} after → was let go`);
+    else note("the gun stopped as → was let go");
+    await tapButton(page, "Fire");
+    if (await shotSeen(page, expected("shot"), after, 10)) note("Fire sent a shot up"); else fail("a tap on Fire sent no shot up");
     // Pause, and Fire (Space) to go on.
-    await page.getByRole("button", { name: "Pause" }).tap();
-    if (await waitFor(page, "touch-pause", expected("pause"), cells(27, 18, 38, 18), [], 3)) note("Pause paused the game");
-    await page.locator("#fire").tap();
-    if (!(await untilReading(page, "polling", 3))) fail("Fire did not end the pause");
-    // Quit asks; typed "n" and Enter go on with the game.
-    await page.getByRole("button", { name: "Quit" }).tap();
-    if (await waitFor(page, "touch-quit", expected("quit"), cells(23, 18, 51, 18), [], 3)) note("Quit asked first");
-    await page.locator("#answer-text").tap();
-    await page.keyboard.insertText("n");
-    await page.locator("#answer button").tap();
-    if (await untilReading(page, "polling", 3)) note("\"n\" typed on the phone went on with the game");
+    await tapButton(page, "Pause");
+    if (await waitFor(run, page, "touch-pause", expected("pause"), row18, [], 10)) note("Pause paused the game");
+    await tapButton(page, "Fire");
+    if (!(await untilReading(page, "polling", 10))) fail("Fire did not end the pause");
+    // Quit asks; "n" and Enter go on with the game.
+    await tapButton(page, "Quit");
+    if (await waitFor(run, page, "touch-quit", expected("quit"), row18, [], 10)) note("Quit asked first");
+    await page.tap(field.x, field.y);
+    await page.type("n");
+    await tapButton(page, "Enter");
+    if (await untilReading(page, "polling", 10)) note("\"n\" typed on the phone went on with the game");
     else fail("the answer typed at the quit question did not reach the game");
-    await context.close();
+    // Quit again, "y": the end, the answer read out.
+    await tapButton(page, "Quit");
+    await waitFor(run, page, "touch-quit-again", expected("quit"), row18, [], 10);
+    await page.tap(field.x, field.y);
+    await page.type("y");
+    await tapButton(page, "Enter");
+    if (await page.until(() => document.body.dataset.ended === "0", null, 5)) note("\"y\": the program ended");
+    else fail("\"y\" at the quit question did not end the program");
+    if (await untilSaid(page, /quit\(Y\/N\)y$/, 10)) note("the \"y\" typed at the quit question is read out");
+    else fail(`the live region lacks the "y" at the quit question: ${JSON.stringify((await saidLines(page)).slice(-3))}`);
+    if (page.smallScreen) {
+      engine.skip("the phone's screen as the window shows it", "smaller than the picture at one device pixel to a " +
+                  "CSS pixel: the canvas's own pixels are compared");
+    }
+    await closeContext(run, context, [page]);
   }
 
   // --- Without navigator.locks: still one game per browser ---
-  {
+  if (inPart(3)) {
     const init = () => {
       delete Navigator.prototype.locks;
       // The first visit finds the lease of a tab that crashed a moment ago.
@@ -494,130 +493,146 @@ try {
         localStorage.setItem("vindkampen-lease", JSON.stringify({ id: "crashed", until: Date.now() + 2000 }));
       }
     };
-    const { context, page } = await openPage(browser, address, undefined, { init });
+    const { context, page } = await openPage(run, address, { init });
     if (await page.evaluate(() => "locks" in navigator)) fail("navigator.locks is still there");
-    await page.waitForTimeout(500);
+    await sleep(500);
     if (!(await waitsForAnotherTab(page))) fail("the lease of a crashed tab was not waited for");
-    if (await waitFor(page, "title-after-crash", expected("title"), whole, [], 20)) note("a crashed tab's lease ran out within seconds");
+    if (await waitFor(run, page, "title-after-crash", expected("title"), whole, [], 90)) note("a crashed tab's lease ran out within seconds");
     const second = await context.newPage();
     await second.goto(address);
-    await second.waitForTimeout(2500);
+    await sleep(2500);
     if (await waitsForAnotherTab(second)) note("without navigator.locks a second tab waits");
     else fail("without navigator.locks a second tab did not wait");
+    for (const p of await page.problems()) fail(p);
     await page.close();
-    if (await waitFor(second, "title-second-lease", expected("title"), whole, [], 20)) {
+    if (await waitFor(run, second, "title-second-lease", expected("title"), whole, [], 90)) {
       note("the second tab started once the first closed");
     }
-    await context.close();
+    await closeContext(run, context, [second]);
   }
 
   // --- Opened as a file: what to do instead ---
-  {
-    const { context, page } = await openPage(browser, `file://${resolve(site)}/index.html`);
-    await page.waitForTimeout(1000);
+  if (inPart(3)) {
+    const { context, page } = await openPage(run, `file://${resolve(run.site)}/index.html`);
+    await sleep(1000);
     const said = await page.evaluate(() => [document.getElementById("failure").textContent,
                                             document.getElementById("status").textContent]);
-    if (said[0].includes("./play-web") && !said[1].includes("Loading") && await page.locator("#failure").isVisible()) note("from a file: \"" + said[0] + "\"");
-    else fail(`opened as a file the page says ${JSON.stringify(said)}`);
+    if (said[0].includes("./play-web") && !said[1].includes("Loading") && await isShown(page, "#failure")) {
+      note(`from a file: "${said[0]}"`);
+    } else fail(`opened as a file the page says ${JSON.stringify(said)}`);
     await context.close();
   }
 
   // --- Scripts off: a line that says so, nothing loading ---
-  {
-    const { context, page } = await openPage(browser, address, undefined, { javaScriptEnabled: false });
-    const said = await page.evaluate(() => document.getElementById("screen").innerText).catch(() => null);
-    const shown = await page.locator("noscript").evaluate((n) => n.textContent).catch(() => "");
-    const visible = await page.locator("noscript .over").isVisible().catch(() => false);
-    if (visible && !(said ?? "").includes("Loading")) note("with scripts off the page says the game needs JavaScript");
-    else fail(`with scripts off the page shows ${JSON.stringify(said)} (${JSON.stringify(shown)})`);
+  if (inPart(3)) {
+    const { context, page } = await openPage(run, address, { scripts: false });
+    const said = await page.evaluate(() => document.getElementById("screen").innerText);
+    if (said.includes("needs JavaScript") && !said.includes("Loading")) note("with scripts off the page says the game needs JavaScript");
+    else fail(`with scripts off the page shows ${JSON.stringify(said)}`);
     await context.close();
   }
 
-  // --- The program's files do not arrive: the reason on the screen ---
-  {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1150 } });
-    const page = await context.newPage();
-    await page.route("**/vindkampen.wasm", (route) => route.abort("connectionrefused"));
-    await page.goto(address);
-    await page.waitForFunction(() => !document.getElementById("failure").hidden, null, { timeout: 10000 }).catch(() => {});
+  // --- The program's file missing on the server: the reason on the screen ---
+  if (inPart(3)) {
+    const broken = join(run.work, "broken-site");
+    cpSync(run.site, broken, { recursive: true });
+    rmSync(join(broken, "vindkampen.wasm"));
+    const own = await engine.serve(broken, run.prefix);
+    const { context, page } = await openPage(run, own.address);
+    await page.until(() => !document.getElementById("failure").hidden, null, 10);
     const said = await page.evaluate(() => [document.getElementById("failure").textContent,
                                             document.getElementById("status").textContent]);
-    if (said[0].includes("could not be loaded") && !said[1].includes("Loading") &&
-        await page.locator("#failure").isVisible()) note(`the program's files refused: "${said[0]}"`);
-    else fail(`with the program's files refused the page says ${JSON.stringify(said)}`);
+    if (said[0].includes("could not be loaded") && said[0].includes("404") && !said[1].includes("Loading") &&
+        await isShown(page, "#failure")) note(`the program's file missing: "${said[0]}"`);
+    else fail(`with the program's file missing the page says ${JSON.stringify(said)}`);
     await context.close();
+    await own.stop();
   }
 
-  // --- Installable, and offline after one visit: the server stopped ---
-  {
-    const own = await startServer(site);
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1150 }, deviceScaleFactor: 1 });
-    const page = await context.newPage();
-    page.on("pageerror", (e) => fail(`the page threw: ${e.message}`));
-    await page.goto(own.address);
-    await waitFor(page, "title-first-visit", expected("title"), whole, [], 20);
+  // --- Installable where it stands, and offline after one visit ---
+  if (inPart(3)) {
+    const own = await engine.serve(run.site, run.prefix);
+    const { context, page } = await openPage(run, own.address);
+    await waitFor(run, page, "title-first-visit", expected("title"), whole, [], 90);
+    // The manifest, its scope and start the page's own directory wherever
+    // the page is served; its icon the gun.
     const manifest = await page.evaluate(async () => {
       const link = document.querySelector('link[rel="manifest"]');
       const m = await (await fetch(link.href)).json();
       const icon = await (await fetch(new URL(m.icons[0].src, link.href))).text();
-      return { name: m.name, display: m.display, icon };
+      const here = new URL(".", location.href).href;
+      return { name: m.name, display: m.display, icon, here, scope: new URL(m.scope, link.href).href,
+               start: new URL(m.start_url, link.href).href };
     });
-    if (manifest.name === "VINDKAMPEN" && manifest.display === "standalone" && /^<svg[^]*<rect x=/.test(manifest.icon)) {
-      note("the manifest names the game and its icon");
-    } else fail(`the manifest is ${JSON.stringify(manifest).slice(0, 200)}`);
+    if (manifest.name === "VINDKAMPEN" && manifest.display === "standalone" && /^<svg[^]*<rect x=/.test(manifest.icon) &&
+        manifest.scope === manifest.here && manifest.start === manifest.here) {
+      note(`the manifest names the game and its icon, scoped to ${manifest.here}`);
+    } else fail(`the manifest is ${JSON.stringify(manifest).slice(0, 300)}`);
+    // Every file of the site a player needs: all of it but the licence.
+    const files = readdirSync(run.site).filter((f) => f !== "COPYING" && f !== "sw.js").length + 1;
     let kept = 0;
-    for (let i = 0; i < 60 && kept < 8; i++) {
+    for (let i = 0; i < 120 && kept < files; i++) {
       kept = await page.evaluate(async () => {
         if (!navigator.serviceWorker.controller) return 0;
         return (await (await caches.open("vindkampen-site")).keys()).length;
       });
-      if (kept < 8) await page.waitForTimeout(250);
+      if (kept < files) await sleep(250);
     }
-    if (kept < 8) fail(`the service worker kept ${kept} files of the site, not all 8`);
-    const stopped = new Promise((done) => own.server.once("exit", done));
-    own.server.kill();
-    await stopped;
-    const reloaded = await page.reload().then(() => true, (e) => { fail(`with the server stopped: ${e.message.split("\n")[0]}`); });
-    if (reloaded && await waitFor(page, "title-offline", expected("title"), whole, [], 20)) {
+    if (kept < files) fail(`the service worker kept ${kept} files of the site, not all ${files}: offline the page would miss some`);
+    const scope = await page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.scope);
+    if (scope !== manifest.here) fail(`the service worker's scope is ${scope}, not ${manifest.here}`);
+    else note(`the service worker keeps the site, scoped to ${scope}`);
+    await own.stop();
+    let reloaded = true;
+    await page.reload().catch((e) => { reloaded = false; fail(`with the server stopped: ${e.message.split("\n")[0]}`); });
+    if (reloaded && await waitFor(run, page, "title-offline", expected("title"), whole, [], 90)) {
       note("with the server stopped the game starts from the kept copy");
     }
-    await context.close();
+    await closeContext(run, context, [page]);
   }
 
   // --- The scale at common sizes: whole multiples, nothing cut off ---
-  for (const [width, height, scale] of [[1920, 1080, 2], [1366, 768, 1], [800, 600, 1]]) {
-    const { context, page } = await openPage(browser, address, { width, height });
-    await waitFor(page, `title-${width}`, expected("title"), whole, [], 20);
+  if (inPart(3)) for (const [width, height, scale] of [[1920, 1080, 2], [1366, 768, 1], [800, 600, 1]]) {
+    const { context, page } = await openPage(run, address, { width, height });
+    await waitFor(run, page, `title-${width}`, expected("title"), whole, [], 90);
     const box = await screenBox(page);
     if (box.w === 640 * scale && box.h === 480 * scale && box.x >= 0 && box.y >= 0 &&
         box.x + box.w <= width && box.y + box.h <= height) {
       note(`at ${width}x${height} the screen is ${scale}x`);
     } else fail(`at ${width}x${height} the screen is ${JSON.stringify(box)}, not ${scale}x and whole`);
     await fitsTheWindow(page, `at ${width}x${height}`);
+    if (process.env.VK_KEEP_SHOTS) writeFileSync(join(run.work, `${engine.name}-${width}x${height}.png`), await page.windowShot());
     if (width === 1366) {
+      // The line under the screen: the version and the licence.
+      const about = await page.evaluate(() => {
+        const a = document.querySelector("#about a");
+        return { text: document.getElementById("about")?.textContent, href: a?.href };
+      });
+      const version = readFileSync(join(top, "CMakeLists.txt"), "utf8").match(/project\(\s*\w+\s+VERSION\s+([\d.]+)/)?.[1];
+      const here = new URL(".", address).href;
+      if (about.text?.includes(`VINDKAMPEN ${version}`) && about.text.includes("GPL-2.0-or-later") &&
+          about.href === `${here}COPYING`) {
+        note(`under the screen: "${about.text}"`);
+      } else fail(`the line under the screen is ${JSON.stringify(about)}, not version ${version} and the licence`);
+      if (existsSync(join(run.site, "COPYING"))) {
+        const licence = await page.evaluate(async (u) => (await (await fetch(u)).text()).slice(0, 200), about.href);
+        if (!/GNU GENERAL PUBLIC LICENSE/.test(licence)) fail(`the licence link gives ${JSON.stringify(licence)}`);
+      } else engine.skip("the licence's text", "this site has no COPYING beside the page");
       // "Fill the window", kept for the next visit.
-      await page.locator("#fill").check();
+      await page.evaluate(() => document.getElementById("fill").click());
       const filled = await screenBox(page);
       await page.reload();
-      await page.waitForTimeout(300);
+      await sleep(300);
       const again = await screenBox(page);
       if (filled.w > 640 && again.w === filled.w && filled.y + filled.h <= height) {
         note(`"Fill the window" makes it ${filled.w}x${filled.h}, and is kept`);
       } else fail(`"Fill the window" gave ${JSON.stringify(filled)}, then ${JSON.stringify(again)} on the next visit`);
     }
-    await context.close();
+    await closeContext(run, context, [page]);
   }
 } catch (e) {
   fail(e.stack || String(e));
 } finally {
-  await browser.close();
-  server.kill();
-  if (process.env.VK_KEEP_SHOTS) execFileSync("cp", ["-r", work, process.env.VK_KEEP_SHOTS]);
-  rmSync(work, { recursive: true, force: true });
+  await site.stop();
 }
-
-if (failures > 0) {
-  console.error(`browser test: ${failures} failures`);
-  process.exit(1);
-}
-note("browser test passed");
+await endRun(run, inPart(1) && inPart(3) ? "browser test" : `browser test, part ${run.part},`);

@@ -1,4 +1,4 @@
-// The page played with a gamepad alone, in headless Chromium: the browser's
+// The page played with a gamepad alone, in one browser engine: the browser's
 // Gamepad API stubbed with one standard pad whose buttons and stick the test
 // moves, plugged in once the page runs. The title, the mission taken, the
 // gun stepped and held both ways with the D-pad and the stick, the pause, a
@@ -8,61 +8,23 @@
 // canvas compared with the same moment of the same program on the headless
 // platform; not one key comes from the keyboard.
 //
-//   node gamepad_test.mjs SITE-DIRECTORY PATH/TO/game_pictures
+//   node gamepad_test.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] SITE-DIRECTORY PATH/TO/game_pictures
 //
 // The end of a one-minute game comes without the wait: the program's clock
 // (performance.now) is put forward, as the desktop test does.
-import { chromium } from "playwright-core";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import {
+  clock, closeContext, count, differ, drawn, endRun, fixedTimeOfDay, keepFile, makePictures, overCount, panel, row18,
+  sleep, startRun,
+  waitFor as waitForShown, whole,
+} from "./flow.mjs";
 
-import { launchOptions, startServer } from "./browser.mjs";
-import { cells, decode, differ, parsePpm } from "./pictures.mjs";
+const run = await startRun("gamepad test");
+const { engine, note, fail } = run;
+let expected;
 
-const [site, gamePictures] = process.argv.slice(2);
-if (!site || !gamePictures) {
-  console.error("usage: node gamepad_test.mjs SITE-DIRECTORY PATH/TO/game_pictures");
-  process.exit(64);
-}
-const work = mkdtempSync(join(tmpdir(), "vk-gamepad-"));
-let failures = 0;
-const started = Date.now();
-const note = (text) => console.log(`[${((Date.now() - started) / 1000).toFixed(1).padStart(5)}s] ${text}`);
-const fail = (text) => { console.error(`FAIL: ${text}`); failures++; };
-
-const expected = (name) => parsePpm(readFileSync(join(work, "expected", `${name}.ppm`)));
-
-const whole = { x: 0, y: 0, w: 640, h: 480 };
-const panel = cells(22, 1, 55, 20);
-const clock = cells(40, 2, 47, 2);
-const count = cells(40, 4, 54, 4);
-const row18 = cells(23, 18, 54, 18);
-// The count on the game-over screen: a plane shot down by chance changes it.
-const overCount = cells(14, 1, 20, 1);
-
-// The canvas as the program drew it, one pixel per picture pixel.
-const canvasPicture = async (page) => decode(Buffer.from(
-  (await page.evaluate(() => document.getElementById("canvas").toDataURL("image/png"))).split(",")[1], "base64"));
-
-async function waitFor(page, name, picture, area, masks, seconds) {
-  const until = Date.now() + seconds * 1000;
-  for (;;) {
-    const shown = await canvasPicture(page);
-    const diff = differ(shown, picture, area, masks);
-    if (diff === 0) return true;
-    if (Date.now() > until) {
-      writeFileSync(join(work, `${name}-shown.ppm`), Buffer.concat([
-        Buffer.from(`P6\n${shown.width} ${shown.height}\n255\n`), shown.rgb]));
-      fail(diff < 0 ? `${name}: after ${seconds}s the canvas shows a ${shown.width}x${shown.height} screen, not the ` +
-                      `${picture.width}x${picture.height} one of the headless picture`
-                    : `${name}: after ${seconds}s ${diff} pixels differ from the headless picture`);
-      return false;
-    }
-    await page.waitForTimeout(100);
-  }
-}
+// The canvas as the program drew it: the pad's moments are the program's.
+const waitFor = (page, name, picture, area, masks, seconds) =>
+  waitForShown(run, page, name, picture, area, masks, seconds, drawn);
 
 // The gun at a column: the sprite as the headless play screen has it at 10.
 const game = () => expected("game");
@@ -88,12 +50,16 @@ function stubGamepads() {
     axes: [0, 0, 0, 0],
   };
   let plugged = false;
+  // How many times the page has looked at the pads: a press lasts until
+  // the page has seen it, however slow its frames come.
+  let looks = 0;
   Object.defineProperty(navigator, "getGamepads", { configurable: true,
-                                                    value: () => [plugged ? pad : null, null, null, null] });
+                                                    value: () => { looks++; return [plugged ? pad : null, null, null, null]; } });
   const realNow = performance.now.bind(performance);
   let skew = 0;
   performance.now = () => realNow() + skew;
   window.testPad = {
+    looks: () => looks,
     plug() { plugged = true; window.dispatchEvent(new Event("gamepadconnected")); },
     unplug() { plugged = false; },
     set(i, down) { pad.buttons[i].pressed = down; pad.buttons[i].value = down ? 1 : 0; pad.timestamp++; },
@@ -104,154 +70,141 @@ function stubGamepads() {
 
 const kButton = { a: 0, b: 1, x: 2, y: 3, back: 8, start: 9, left: 14, right: 15 };
 const set = (page, button, down) => page.evaluate(([i, d]) => window.testPad.set(i, d), [kButton[button], down]);
+// Until the page has looked at the pad twice more (two animation frames).
+const seen = async (page) => {
+  const now = await page.evaluate(() => window.testPad.looks());
+  await page.until((n) => window.testPad.looks() >= n + 2, now, 5);
+};
 async function tap(page, button) {
   await set(page, button, true);
-  await page.waitForTimeout(60);
+  await seen(page);
   await set(page, button, false);
-  await page.waitForTimeout(60);
+  await seen(page);
 }
 
-const { server, address } = await startServer(site);
-const browser = await chromium.launch(launchOptions());
+const site = await engine.serve(run.site, run.prefix);
+const address = site.address;
 try {
-  writeFileSync(join(work, "vind.hi"), "-1 \r\n\r\n");
-  execFileSync("mkdir", ["-p", join(work, "expected")]);
-  execFileSync(gamePictures, [join(work, "vind.hi"), join(work, "expected")], { stdio: "inherit" });
-
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1150 }, deviceScaleFactor: 1 });
-  await context.addInitScript(stubGamepads);
+  expected = makePictures(run, "expected", "-1 \r\n\r\n");
+  // At 03:55:06.42 the plane keeps to columns 11 to 18 for its first 60
+  // steps (a headless run with the bombs taken away): where the gun stands
+  // still (columns 9, 20, 2, 3, 4) no bomb can fall on it, and one that
+  // falls as the gun passes under the plane misses it.
+  const init = `() => { (${fixedTimeOfDay([3, 55, 6, 420])})(); (${stubGamepads})(); }`;
+  const context = await engine.newContext({ init });
   const page = await context.newPage();
-  page.on("pageerror", (e) => fail(`the page threw: ${e.message}`));
   await page.goto(address);
   // A hiscore of -1 kept from an earlier visit: a count of 0 beats it.
-  await page.waitForFunction(() => window.Module && Module.vk && Module.vk.stats.frames > 0, null,
-                             { timeout: 10000 });
-  await page.evaluate((bytes) => new Promise((done, failed) => {
-    const open = indexedDB.open("/vindkampen");
-    open.onerror = () => failed(open.error);
-    open.onsuccess = () => {
-      const tx = open.result.transaction("FILE_DATA", "readwrite");
-      tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(bytes) },
-                                      "/vindkampen/vind.hi");
-      tx.oncomplete = () => { open.result.close(); done(); };
-      tx.onerror = () => failed(tx.error);
-    };
-  }), [...Buffer.from("-1 \r\n\r\n", "latin1")]);
+  await page.until(() => window.Module?.vk?.stats.frames > 0, null, 20);
+  await keepFile(page, "-1 \r\n\r\n");
   await page.reload();
   await page.evaluate(() => window.testPad.plug());
 
-  if (await waitFor(page, "title", expected("title"), whole, [], 20)) note("the title faded in");
+  if (await waitFor(page, "title", expected("title"), whole, [], 90)) note("the title faded in");
   await tap(page, "a");
-  if (await waitFor(page, "briefing", expected("briefing"), whole, [], 5)) note("A went on to the briefing");
+  if (await waitFor(page, "briefing", expected("briefing"), whole, [], 10)) note("A went on to the briefing");
   await tap(page, "b");
-  if (await waitFor(page, "game", game(), panel, [clock, count], 5)) note("B alone took the mission");
+  if (await waitFor(page, "game", game(), panel, [clock, count], 10)) note("B alone took the mission");
 
   for (const b of ["left", "left", "right"]) await tap(page, b);
-  if (await gunIsAt(page, "gun-9", 9, 3)) note("D-pad left, left, right: the gun at column 9");
+  if (await gunIsAt(page, "gun-9", 9, 8)) note("D-pad left, left, right: the gun at column 9");
   // Held: 11 steps to the edge at 20, the first at once, the rest repeats.
+  // Held until the gun is seen at the edge (or the deadline passes): the
+  // repeats' pace is the page's, the test's own steps take their time.
   await set(page, "right", true);
-  await page.waitForTimeout(1200);
+  const atRight = await gunIsAt(page, "gun-20", 20, 8);
   await set(page, "right", false);
-  if (await gunIsAt(page, "gun-20", 20, 2)) note("D-pad right held: the gun went on to column 20");
+  if (atRight) note("D-pad right held: the gun went on to column 20");
   // Inside the dead zone, toward the middle where a step would show.
   await page.evaluate(() => window.testPad.stick(-0.3));
-  await page.waitForTimeout(700);
+  await sleep(700);
   // A second to see it: a bomb exploding over the gun hides it for a moment,
   // and a gun that did step left would not come back by itself.
   if (await gunIsAt(page, "gun-dead-zone", 20, 1)) note("the stick inside its dead zone leaves the gun");
   await page.evaluate(() => window.testPad.stick(-1));
-  await page.waitForTimeout(1200);
+  const atLeft = await gunIsAt(page, "gun-2", 2, 8);
   await page.evaluate(() => window.testPad.stick(0));
-  if (await gunIsAt(page, "gun-2", 2, 2)) note("the stick held left: the gun went on to column 2");
+  if (atLeft) note("the stick held left: the gun went on to column 2");
 
   await tap(page, "start");
-  if (await waitFor(page, "pause", expected("pause"), row18, [], 3)) note("Start: the pause");
+  if (await waitFor(page, "pause", expected("pause"), row18, [], 10)) note("Start: the pause");
   await tap(page, "right");
   await tap(page, "back");
-  await page.waitForTimeout(300);
+  await sleep(300);
   if (!(await gunIsAt(page, "gun-paused", 2, 0))) fail("D-pad right moved the gun during the pause");
   if (!(await waitFor(page, "still-paused", expected("pause"), row18, [], 0))) fail("Back asked something in the pause");
   await tap(page, "a");
-  if (await waitFor(page, "pause-over", game(), row18, [], 3)) note("A went on from the pause");
+  if (await waitFor(page, "pause-over", game(), row18, [], 10)) note("A went on from the pause");
 
   await tap(page, "back");
-  if (await waitFor(page, "quit", expected("quit"), row18, [], 3)) note("Back: the quit question");
+  if (await waitFor(page, "quit", expected("quit"), row18, [], 10)) note("Back: the quit question");
   await tap(page, "b");
-  if (await waitFor(page, "quit-refused", game(), row18, [], 3)) note("B alone: the game goes on");
+  if (await waitFor(page, "quit-refused", game(), row18, [], 10)) note("B alone: the game goes on");
 
   // Pulled out before the first repeat, which would come half a second on.
   await set(page, "right", true);
-  await page.waitForTimeout(150);
+  await seen(page);
   await page.evaluate(() => window.testPad.unplug());
   await set(page, "right", false);
-  await page.waitForTimeout(1000);
+  await sleep(1000);
   if (await gunIsAt(page, "gun-3", 3, 1)) note("pulled out with D-pad right held: the gun stopped at column 3");
   await page.evaluate(() => window.testPad.plug());
   await tap(page, "right");
-  if (await gunIsAt(page, "gun-4", 4, 2)) note("plugged in again: D-pad right steps the gun to column 4");
+  if (await gunIsAt(page, "gun-4", 4, 8)) note("plugged in again: D-pad right steps the gun to column 4");
 
   await page.evaluate(() => window.testPad.skip(56));
   if (await waitFor(page, "name", expected("name"), whole, [overCount], 8)) {
     note("the game ended with the hiscore beaten: the name is asked");
   }
   await tap(page, "b");
-  if (await waitFor(page, "again", expected("again"), whole, [overCount], 3)) {
+  if (await waitFor(page, "again", expected("again"), whole, [overCount], 10)) {
     note("B alone: an empty name, then the play-again question");
   }
   await tap(page, "y");
   await tap(page, "b");
-  if (await waitFor(page, "replay", expected("replay"), panel, [clock, count], 5)) {
+  if (await waitFor(page, "replay", expected("replay"), panel, [clock, count], 10)) {
     note("Y, B: another game, the panel with the new hiscore");
   }
 
   await tap(page, "back");
-  await waitFor(page, "quit-again", expected("quit"), row18, [], 3);
+  await waitFor(page, "quit-again", expected("quit"), row18, [], 10);
   await tap(page, "y");
   await tap(page, "b");
-  await page.waitForSelector("body[data-ended]", { timeout: 5000 }).catch(() => {});
+  await page.until(() => document.body.dataset.ended !== undefined, null, 5);
   const status = await page.evaluate(() => document.body.dataset.ended);
   if (status === "0") note("Back, Y, B: the program ended with status 0");
   else fail(`the confirmed quit ended with ${status}, not status 0`);
-  await context.close();
+  await closeContext(run, context, [page]);
 
   // A fresh page: X, B refuse the mission; after the end B (Enter) starts
   // the program again. (Here the clock is never put forward: the page takes
   // only a key that comes after the end.)
   {
-    const fresh = await browser.newContext({ viewport: { width: 1400, height: 1150 }, deviceScaleFactor: 1 });
-    await fresh.addInitScript(stubGamepads);
+    const fresh = await engine.newContext({ init });
     const again = await fresh.newPage();
-    again.on("pageerror", (e) => fail(`the page threw: ${e.message}`));
     await again.goto(address);
     await again.evaluate(() => window.testPad.plug());
-    await waitFor(again, "title-fresh", expected("title"), whole, [], 20);
+    await waitFor(again, "title-fresh", expected("title"), whole, [], 90);
     await tap(again, "a");
-    await waitFor(again, "briefing-fresh", expected("briefing"), whole, [], 5);
+    await waitFor(again, "briefing-fresh", expected("briefing"), whole, [], 10);
     await tap(again, "x");
     await tap(again, "b");
-    await again.waitForSelector("body[data-ended]", { timeout: 5000 }).catch(() => {});
-    const shown = await canvasPicture(again);
+    await again.until(() => document.body.dataset.ended !== undefined, null, 5);
+    const shown = await drawn(again);
     if (differ(shown, expected("traitor"), { x: 0, y: 0, w: 640, h: 400 }) === 0) note("X, B: \"Traitor!\"");
     else fail("X, B at the mission question did not refuse it");
     // The page takes no key in the first half second after the end, so a
     // press already on its way cannot start the program again unseen.
-    await again.waitForTimeout(700);
-    await Promise.all([again.waitForEvent("load", { timeout: 5000 }), set(again, "b", true)])
-      .then(() => note("B after the end: the program starts again"))
-      .catch(() => fail("B after the end did not start the program again"));
-    await fresh.close();
+    await sleep(700);
+    await set(again, "b", true);
+    if (await again.until(() => document.body.dataset.ended === undefined && window.Module?.vk?.stats.frames > 0, null, 5)) {
+      note("B after the end: the program starts again");
+    } else fail("B after the end did not start the program again");
+    await closeContext(run, fresh, [again]);
   }
 } catch (e) {
   fail(e.stack || String(e));
 } finally {
-  await browser.close();
-  server.kill();
-  if (process.env.VK_KEEP_SHOTS) execFileSync("cp", ["-r", work, process.env.VK_KEEP_SHOTS]);
-  rmSync(work, { recursive: true, force: true });
+  await site.stop();
 }
-
-if (failures > 0) {
-  console.error(`gamepad test: ${failures} failures`);
-  process.exit(1);
-}
-note("gamepad test passed");
+await endRun(run, "gamepad test");

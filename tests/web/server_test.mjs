@@ -1,7 +1,7 @@
 // The page's server (scripts/serve-web.mjs) over plain HTTP: the types, HEAD,
 // gzip for the browser that takes it, ETag and Last-Modified answered with
-// 304, a changed file sent again, and nothing outside its directory or
-// beyond 127.0.0.1.
+// 304, a changed file sent again, nothing outside its directory or beyond
+// 127.0.0.1, the licence as text, and the page under a path prefix.
 //
 //   node server_test.mjs
 import { request } from "node:http";
@@ -108,6 +108,32 @@ try {
   if (other) {
     const refused = await get(address, "/", { host: other.address }).then(() => false, () => true);
     check(refused, `the server answers on ${other.address} too`);
+  }
+  // The licence beside the page, as text.
+  writeFileSync(join(site, "COPYING"), "GNU GENERAL PUBLIC LICENSE\n");
+  const licence = await get(address, "/COPYING");
+  check(licence.status === 200 && licence.headers["content-type"] === "text/plain; charset=utf-8" &&
+        licence.body.toString() === "GNU GENERAL PUBLIC LICENSE\n", `COPYING gave ${licence.status} ${licence.headers["content-type"]}`);
+
+  // Under a path prefix: the page there, its bare path sent on to it, and
+  // nothing else.
+  const under = await startServer(site, "/games/vindkampen/");
+  try {
+    check(under.address.endsWith("/games/vindkampen/"), `under a prefix the server prints ${under.address}`);
+    const there = await get(under.address, "/games/vindkampen/");
+    check(there.status === 200 && there.body.equals(Buffer.from(files["index.html"][0])), `the prefix gave ${there.status}`);
+    const js = await get(under.address, "/games/vindkampen/page.js");
+    check(js.status === 200 && js.headers["content-type"] === files["page.js"][1], `a file under the prefix gave ${js.status}`);
+    const bare = await get(under.address, "/games/vindkampen");
+    check(bare.status === 301 && bare.headers.location === "/games/vindkampen/",
+          `the prefix without its slash gave ${bare.status} ${bare.headers.location}`);
+    for (const path of ["/", "/index.html", "/games/", "/games/vindkampenx/index.html", "/games/vindkampen/../secret.js",
+                        "/games/vindkampen/%2e%2e/secret.js"]) {
+      const r = await get(under.address, path);
+      check(r.status === 404, `under a prefix ${path} gave ${r.status}`);
+    }
+  } finally {
+    await under.stop();
   }
 } catch (e) {
   fail(e.stack || String(e));

@@ -1,0 +1,69 @@
+// The browser flows (browser_test.mjs, gamepad_test.mjs) in every engine,
+// side by side: each test in each engine a process of its own, at most as
+// many at once as the machine has cores. Their lines as they come, then
+// each run's time, and every step an engine's driver could not do.
+//
+//   node run_engines.mjs [--engines chromium,firefox,webkit] [--prefix /PATH/] SITE-DIRECTORY PATH/TO/game_pictures
+import { spawn } from "node:child_process";
+import { availableParallelism } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const at = args.indexOf("--engines");
+const engines = at < 0 ? ["chromium", "firefox", "webkit"] : args.splice(at, 2)[1].split(",");
+// WebKit's runs first: they take longest.
+const runs = [];
+for (const engine of [...engines].reverse()) {
+  for (const part of ["1", "2", "3"]) runs.push({ engine, test: "browser_test.mjs", part });
+  runs.push({ engine, test: "gamepad_test.mjs" });
+}
+const started = Date.now();
+const skips = [];
+
+function start(r) {
+  return new Promise((done) => {
+    r.begun = Date.now();
+    const child = spawn(process.execPath, [join(here, r.test), "--engine", r.engine,
+                                           ...(r.part ? ["--part", r.part] : []), ...args],
+                        { stdio: ["ignore", "pipe", "pipe"] });
+    const lines = (stream, out) => {
+      let rest = "";
+      stream.on("data", (chunk) => {
+        const all = rest + chunk.toString();
+        const parts = all.split("\n");
+        rest = parts.pop();
+        for (const line of parts) {
+          if (line.startsWith("SKIP: ")) skips.push(line);
+          out.write(`${line}\n`);
+        }
+      });
+      stream.on("end", () => { if (rest) out.write(`${rest}\n`); });
+    };
+    lines(child.stdout, process.stdout);
+    lines(child.stderr, process.stderr);
+    child.on("exit", (code, signal) => {
+      r.status = signal ? signal : code;
+      r.seconds = (Date.now() - r.begun) / 1000;
+      done();
+    });
+  });
+}
+
+const queue = [...runs];
+const workers = Array.from({ length: Math.max(1, Math.min(availableParallelism(), runs.length)) }, async () => {
+  while (queue.length > 0) await start(queue.shift());
+});
+await Promise.all(workers);
+
+console.log(`browser flows: ${((Date.now() - started) / 1000).toFixed(0)} s in all, ${workers.length} at once`);
+for (const r of runs) {
+  console.log(`  ${r.engine.padEnd(8)} ${(r.test + (r.part ? ` part ${r.part}` : "")).padEnd(24)} ${r.status === 0 ? "passed" : `FAILED (${r.status})`} ` +
+              `in ${r.seconds.toFixed(0)} s`);
+}
+if (skips.length > 0) {
+  console.log(`steps skipped (${skips.length}):`);
+  for (const s of skips) console.log(`  ${s}`);
+}
+process.exit(runs.every((r) => r.status === 0) ? 0 : 1);

@@ -14,11 +14,14 @@
 #   copyright file is machine-readable (DEP-5) and names the licence of each
 #   part; the AppStream data has its project and metadata licences;
 #   lintian (errors and warnings) and appstreamcli stay clean;
+# - the portable Linux tarball carries COPYING and a README that names it,
+#   and its game says the version;
 # - the release notes are the changelog's entry for the version.
 #
 # It unpacks the artefacts into UNPACK-DIR: source/ (the tarball, without
 # its top folder: ./test builds it for the sanitizer run of the unit tests),
-# web/vindkampen/ (the page as a static host serves it), windows/ and deb/.
+# web/vindkampen/ (the page as a static host serves it), windows/, portable/
+# and deb/.
 #
 #   release_test.sh RELEASE-DIR UNPACK-DIR
 set -uo pipefail
@@ -55,7 +58,7 @@ note "version $version (CMakeLists.txt)"
 top_folder=$(tar -tzf "$tarball" | cut -d/ -f1 | sort -u)
 [ "$top_folder" = "vindkampen-$version" ] || fail "the source tarball's top folder is \"$top_folder\", not vindkampen-$version"
 for f in vindkampen-$version.tar.gz vindkampen_${version}_amd64.deb vindkampen-$version-windows.zip \
-         vindkampen-$version-web.zip RELEASE-NOTES.md; do
+         vindkampen-$version-web.zip vindkampen-$version-linux-x86_64.tar.gz RELEASE-NOTES.md; do
     [ -f "$release/$f" ] || fail "the release has no $f"
 done
 cmp -s "$source/COPYING" "$gpl2" && note "COPYING is Debian's GPL-2 text" || fail "the source's COPYING is not $gpl2"
@@ -202,6 +205,20 @@ if unzip -q "$release/vindkampen-$version-web.zip" -d "$unpack/web"; then
         fail "the page zip has no COPYING beside index.html"
 else
     fail "the page zip does not unpack"
+fi
+
+# --- The portable Linux tarball ------------------------------------------------
+mkdir -p "$unpack/portable"
+if tar -xzf "$release/vindkampen-$version-linux-x86_64.tar.gz" -C "$unpack/portable"; then
+    portable=$(find "$unpack/portable" -mindepth 1 -maxdepth 1 -type d | head -1)
+    cmp -s "$portable/COPYING" "$gpl2" && grep -q 'COPYING' "$portable/README" &&
+        note "the portable tarball has COPYING and its README names it" ||
+        fail "the portable tarball has no COPYING, or its README does not name it"
+    shown=$("$portable/bin/vindkampen" --version 2>&1 | head -1)
+    [ "$shown" = "vindkampen $version" ] && note "the portable game's --version: $shown" ||
+        fail "the portable game's --version says \"$shown\", not vindkampen $version"
+else
+    fail "the portable tarball does not unpack"
 fi
 
 if [ "$failures" -gt 0 ]; then

@@ -103,7 +103,7 @@ calm_game() {
 # Starts the game in its directory and waits for its window; sets `window`
 # and the window's place on the screen (X Y WIDTH HEIGHT).
 start_game() {
-    (cd "$work/play" && exec env "${clock_env[@]}" "$game" >"$work/game.out" 2>"$work/game.err") &
+    (cd "$work/play" && exec env "${clock_env[@]}" "$game" </dev/null >"$work/game.out" 2>"$work/game.err") &
     game_pid=$!
     window=$(timeout 30 xdotool search --sync --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
     [ -n "$window" ] || { cat "$work/game.err" >&2; echo "FAIL: the game's window did not appear" >&2; exit 1; }
@@ -140,10 +140,11 @@ wait_game_end() {
 }
 
 # shot NAME: the window's inside as shots/NAME.png (numbered in order, so a
-# kept set reads as the run's story).
+# kept set reads as the run's story); `shot_ns` is when it was taken.
 shot() {
     shot_count=$((shot_count + 1))
     last_shot="$work/shots/$(printf '%02d' "$shot_count")-$1.png"
+    shot_ns=$(now_ns)
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$last_shot"
 }
 

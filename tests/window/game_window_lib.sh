@@ -92,12 +92,21 @@ prepare_pictures() {
 # is drawn over it or over a shot it fires. Valid after prepare_pictures
 # (the hiscore file the game reads).
 calm_game() {
-    local preload=${fixed_clock:-$(dirname "$pictures")/libvk_fixed_clock.so} hundredths
-    [ -f "$preload" ] || { echo "FAIL: no fixed clock library at $preload" >&2; exit 1; }
+    local hundredths
     hundredths=$("$pictures" calm "$work/play/vind.hi" "$1" "$2" "$3") ||
         { echo "FAIL: no calm game for columns $1..$2" >&2; exit 1; }
-    clock_env=(TZ=UTC LD_PRELOAD="$preload" VK_FIXED_TIME="$hundredths")
+    start_at "$hundredths"
     note "a calm game: the plane keeps out of columns $1..$2 for ${3}s of play (started at $hundredths hundredths)"
+}
+
+# start_at HUNDREDTHS: the games started from now on start at that time of
+# day, in hundredths of a second since midnight (UTC), which seeds the
+# plane: through the wall clock of libvk_fixed_clock.so beside game_pictures
+# (or `fixed_clock`), preloaded.
+start_at() {
+    local preload=${fixed_clock:-$(dirname "$pictures")/libvk_fixed_clock.so}
+    [ -f "$preload" ] || { echo "FAIL: no fixed clock library at $preload" >&2; exit 1; }
+    clock_env=(TZ=UTC LD_PRELOAD="$preload" VK_FIXED_TIME="$1")
 }
 
 # Starts the game in its directory and waits for its window; sets `window`

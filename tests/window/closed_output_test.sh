@@ -68,7 +68,9 @@ into_the_game() {
     xdotool key Return
     expect game game
     panel_areas
-    wait_for "$1-game" 10 "$panel" "$clock" "$count"
+    # The armour bar aside: in the lost game a bomb may hit the gun before
+    # the first screenshot of the panel.
+    wait_for "$1-game" 10 "$panel" "$clock" "$count" "$fill"
 }
 
 # finish NAME PICTURE: the last words in the window, then the end: status 0,

@@ -170,8 +170,9 @@ into_game() {
     expect game game
     panel_areas
     # The hiscore (row 6) is the one the file holds, which the second game
-    # sets apart from the headless run.
-    wait_for "game-start$1" 10 "$panel" "$clock" "$count" "$(area 39 6 54 6)" && note "panel shown"
+    # sets apart from the headless run; the armour bar aside, since a bomb
+    # may hit the standing gun of the second game before the first look.
+    wait_for "game-start$1" 10 "$panel" "$clock" "$count" "$(area 39 6 54 6)" "$fill" && note "panel shown"
 }
 into_game ""
 

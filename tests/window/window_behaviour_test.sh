@@ -66,7 +66,7 @@ panel_areas
 playfield=$(pixels 0 0 167 479)
 # The whole window but the playfield (the plane, the gun) and the panel's
 # changing parts: the borders black, the panel where 4:3 puts it.
-wait_for game-letterboxed 10 "$(whole)" "$playfield" "$clock" "$count" && note "play screen letterboxed"
+wait_for game-letterboxed 10 "$(whole)" "$playfield" "$clock" "$count" "$fill" && note "play screen letterboxed"
 # Held by the pause, bombs cannot change the picture while the window
 # changes.
 xdotool key p
@@ -92,10 +92,11 @@ panel_areas
 playfield=$(pixels 0 0 167 479)
 wait_for pause-2x 10 "$(whole)" "$playfield" "$clock" "$count" "$fill" && note "play screen at 2x"
 learn_digits
-# R starts a fresh game: the panel as a game starts, the armour full.
+# R starts a fresh game: the panel as a game starts, the armour bar aside
+# (a harmless bomb may hit the gun before the first look).
 xdotool key space r
 expect game game
-wait_for game-2x 10 "$panel" "$clock" "$count" && note "R: a fresh game"
+wait_for game-2x 10 "$panel" "$clock" "$count" "$fill" && note "R: a fresh game"
 
 # The clock and the wall clock, each as the screenshot was taken.
 seconds_before=$(clock_seconds "$last_shot")
@@ -130,7 +131,7 @@ fi
 
 # --- Alt does not stick after Alt+Tab ---------------------------------------
 xdotool key r
-wait_for game-again 10 "$panel" "$clock" "$count"
+wait_for game-again 10 "$panel" "$clock" "$count" "$fill"
 # Alt+P is a key of its own, not the pause: what a stuck Alt would make of
 # the "p" below.
 xdotool key alt+p

@@ -107,22 +107,8 @@ private:
             input_.erase(0, end + 1);
         }
         const Micros t = window_->now();
-        for (auto it = later_.begin(); it != later_.end();) {
-            if (it->first <= t) {
-                queue_.push_back(it->second);
-                it = later_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto it = afterPasses_.begin(); it != afterPasses_.end();) {
-            if (it->first <= passes_) {
-                queue_.push_back(it->second);
-                it = afterPasses_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        takeDue(later_, t);
+        takeDue(afterPasses_, passes_);
         // A tap is let go once its time has come and SDL has seen the press.
         for (auto it = releases_.begin(); it != releases_.end();) {
             if (it->at <= t && stick_ && SDL_JoystickGetButton(stick_, it->button) == 1) {
@@ -136,6 +122,19 @@ private:
             const std::string line = queue_.front();
             queue_.pop_front();
             run(line);
+        }
+    }
+
+    // The commands put off until `when` that are due by `now`, onto the queue.
+    template <typename When>
+    void takeDue(std::vector<std::pair<When, std::string>>& later, When now) {
+        for (auto it = later.begin(); it != later.end();) {
+            if (it->first <= now) {
+                queue_.push_back(it->second);
+                it = later.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 

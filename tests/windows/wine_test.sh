@@ -46,12 +46,22 @@ export SDL_AUDIODRIVER=dummy
 # The game, then the wineserver and with it every Wine process of this
 # prefix, then what the window test's library started.
 stop_all() {
+    [ -n "${searches_pid:-}" ] && { pkill -P "$searches_pid"; kill "$searches_pid"; } 2>/dev/null
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
     game_pid=
     [ -n "${wine_started:-}" ] && wineserver -k 2>/dev/null
     cleanup
 }
 trap stop_all EXIT
+
+# The headless pictures, and the two games' times of day (the second's,
+# then the first's: the gun in columns 9 and 10, a shot from 9), worked out
+# on the headless platform while Wine starts.
+prepare_pictures
+runs=${VK_LAST_WORDS_RUNS:-$(dirname "$pictures")/last_words_runs}
+("$runs" "$work/play/vind.hi" "$work/expected" >"$work/runs.txt" &&
+    "$pictures" calm "$work/play/vind.hi" 8 11 40 >"$work/calm.txt") &
+searches_pid=$!
 
 start_xvfb 1920x1080
 note "virtual X server on $DISPLAY"
@@ -90,7 +100,6 @@ fi
 # the headless play screen (column 10, y = 312) inside a transparent margin,
 # black there transparent too; its 256 x 256 image is the same pixels
 # sixteen times larger.
-prepare_pictures
 icon="$(dirname "$game")/vindkampen.ico"
 if [ ! -f "$icon" ]; then
     fail "no icon beside the program ($icon)"
@@ -144,13 +153,12 @@ geometry() {
     Y=$(( fy + fh - border - HEIGHT ))
 }
 
-# The two games: the second's time of day, then the first's (the gun in
-# columns 9 and 10, a shot from 9).
-runs=${VK_LAST_WORDS_RUNS:-$(dirname "$pictures")/last_words_runs}
-"$runs" "$work/play/vind.hi" "$work/expected" >"$work/runs.txt" || { echo "FAIL: last_words_runs failed" >&2; exit 1; }
+# The two games' times of day.
+wait "$searches_pid" || { echo "FAIL: the games could not be worked out (last_words_runs, game_pictures calm)" >&2; exit 1; }
 read -r _ kept_h kept_m kept_s kept_c _ <<<"$(grep '^survived ' "$work/runs.txt")"
 kept_time=$(( ((kept_h * 60 + kept_m) * 60 + kept_s) * 100 + kept_c ))
-calm_game 8 11 40
+start_at "$(cat "$work/calm.txt")"
+note "a calm game: the plane keeps out of columns 8..11 for 40s of play (started at $(cat "$work/calm.txt") hundredths)"
 
 # --- 1. Title, briefing, a game, a confirmed quit ---------------------------
 start_game

@@ -62,15 +62,18 @@ start_wm() {
   </keyboard>
 </openbox_config>
 XML
-    local attempt
+    local attempt by
     for attempt in 1 2 3; do
         openbox --sm-disable --config-file "$work/openbox.xml" >"$work/wm.log" 2>&1 &
         wm_pid=$!
-        for _ in $(seq 100); do
+        by=$(deadline 30)
+        until past "$by"; do
             xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-            kill -0 "$wm_pid" 2>/dev/null || break  # it gave up: start it again
+            kill -0 "$wm_pid" 2>/dev/null || break  # it gave up at once: start it again
             sleep 0.05
         done
+        # Still there but never ready: a second one would only fight it.
+        kill -0 "$wm_pid" 2>/dev/null && break
     done
     cat "$work/wm.log" >&2
     echo "FAIL: the window manager did not start" >&2

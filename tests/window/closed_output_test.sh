@@ -25,13 +25,19 @@ done
 source "$(dirname "$0")/game_window_lib.sh"
 
 prepare_pictures
-"$runs" "$work/play/vind.hi" "$work/expected" >"$work/runs.txt" || { echo "FAIL: last_words_runs failed" >&2; exit 1; }
-read -r _ lost_h lost_m lost_s lost_c _ <<<"$(grep '^lost ' "$work/runs.txt")"
-read -r _ kept_h kept_m kept_s kept_c _ <<<"$(grep '^survived ' "$work/runs.txt")"
+# Only the games the cases play are looked for.
+wanted=
+[[ " $cases " == *" lost "* ]] || wanted=survived
+[[ " $cases " == *" quit "* || " $cases " == *" game-over "* ]] || wanted=lost
+"$runs" "$work/play/vind.hi" "$work/expected" $wanted >"$work/runs.txt" ||
+    { echo "FAIL: last_words_runs failed" >&2; exit 1; }
 note "games: $(tr '\n' ';' <"$work/runs.txt")"
-hundredths() { echo $(( (($1 * 60 + $2) * 60 + $3) * 100 + $4 )); }
-lost_time=$(hundredths "$lost_h" "$lost_m" "$lost_s" "$lost_c")
-kept_time=$(hundredths "$kept_h" "$kept_m" "$kept_s" "$kept_c")
+# game_time KIND: the time of day of that game, in hundredths since midnight.
+game_time() {
+    local h m s c
+    read -r _ h m s c _ <<<"$(grep "^$1 " "$work/runs.txt")"
+    echo $(( ((h * 60 + m) * 60 + s) * 100 + c ))
+}
 hiscore_before=$(od -An -c "$work/play/vind.hi")
 
 # The test environment may have SIGPIPE ignored, which would hide the fault
@@ -89,7 +95,7 @@ for c in $cases; do
     case $c in
     quit)
         # --- A confirmed quit ---------------------------------------------------
-        start_closed "$kept_time"
+        start_closed "$(game_time survived)"
         if into_the_game quit; then
             xdotool key Escape
             expect quit quit
@@ -101,7 +107,7 @@ for c in $cases; do
         ;;
     game-over)
         # --- The minute over, "n" to another game --------------------------------
-        start_closed "$kept_time"
+        start_closed "$(game_time survived)"
         if into_the_game game-over; then
             expect game-over game_over
             wait_for game-over-question 90 "$whole" && note "the game-over screen after ${waited}s"
@@ -112,7 +118,7 @@ for c in $cases; do
         ;;
     lost)
         # --- The mission lost: the gun, left standing, is hit five times ----------
-        start_closed "$lost_time"
+        start_closed "$(game_time lost)"
         into_the_game lost
         finish lost failed
         ;;

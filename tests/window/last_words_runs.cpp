@@ -12,7 +12,9 @@
 //   farewell.ppm   the farewell after "n", the same as after a quit
 //   failed.ppm     the last words of the lost mission
 //
-//   last_words_runs HISCORE-FILE DIRECTORY
+// Only one of the two games is looked for when it is named.
+//
+//   last_words_runs HISCORE-FILE DIRECTORY [lost|survived]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -113,18 +115,20 @@ Run play(const std::filesystem::path& hiscore, TimeOfDay t, bool pictures, bool 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: last_words_runs HISCORE-FILE DIRECTORY\n");
+    const std::string only = argc == 4 ? argv[3] : "";
+    if ((argc != 3 && argc != 4) || (argc == 4 && only != "lost" && only != "survived")) {
+        std::fprintf(stderr, "usage: last_words_runs HISCORE-FILE DIRECTORY [lost|survived]\n");
         return 64;
     }
+    const bool wantLost = only != "survived", wantSurvived = only != "lost";
     const std::filesystem::path dir = argv[2];
     std::optional<TimeOfDay> lost, survived;
     Run lostRun, survivedRun;
     // The fifth hit within the first 20 s of the minute: a window that runs
     // the passes at half speed still loses the mission before the minute.
-    for (int i = 0; i < 6000 && !(lost && survived); ++i) {
+    for (int i = 0; i < 6000 && !((lost || !wantLost) && (survived || !wantSurvived)); ++i) {
         const TimeOfDay t{12, i / 100 % 60, i % 60, i * 7 % 100};
-        const Run run = play(argv[1], t, false, !lost);
+        const Run run = play(argv[1], t, false, wantLost && !lost);
         if (std::getenv("VK_LAST_WORDS_TRACE"))
             std::fprintf(stderr, "%d:%d:%d.%d lost %d hits %d fifth %lld\n", t.hours, t.minutes, t.seconds, t.hundredths,
                          run.lost, run.hits, static_cast<long long>(run.fifthHit / 1000));
@@ -137,21 +141,29 @@ int main(int argc, char** argv) {
             survivedRun = run;
         }
     }
-    if (!lost || !survived) {
-        std::fprintf(stderr, "last_words_runs: no time of day gives both games\n");
+    if ((wantLost && !lost) || (wantSurvived && !survived)) {
+        std::fprintf(stderr, "last_words_runs: no time of day gives the games\n");
         return 1;
     }
-    // The two games once more, with their pictures.
-    lostRun = play(argv[1], *lost, true);
-    survivedRun = play(argv[1], *survived, true);
-    if (!writeFile(dir / "game_over.ppm", survivedRun.gameOver) || !writeFile(dir / "farewell.ppm", survivedRun.last) ||
-        !writeFile(dir / "failed.ppm", lostRun.last)) {
-        std::fprintf(stderr, "last_words_runs: cannot write the pictures in %s\n", dir.c_str());
-        return 1;
+    // The games once more, with their pictures.
+    if (wantLost) {
+        lostRun = play(argv[1], *lost, true);
+        if (!writeFile(dir / "failed.ppm", lostRun.last)) {
+            std::fprintf(stderr, "last_words_runs: cannot write the pictures in %s\n", dir.c_str());
+            return 1;
+        }
+        std::printf("lost %d %d %d %d fifth hit at %lld ms\n", lost->hours, lost->minutes, lost->seconds,
+                    lost->hundredths, static_cast<long long>(lostRun.fifthHit / 1000));
     }
-    std::printf("lost %d %d %d %d fifth hit at %lld ms\n", lost->hours, lost->minutes, lost->seconds, lost->hundredths,
-                static_cast<long long>(lostRun.fifthHit / 1000));
-    std::printf("survived %d %d %d %d hits %d\n", survived->hours, survived->minutes, survived->seconds,
-                survived->hundredths, survivedRun.hits);
+    if (wantSurvived) {
+        survivedRun = play(argv[1], *survived, true);
+        if (!writeFile(dir / "game_over.ppm", survivedRun.gameOver) ||
+            !writeFile(dir / "farewell.ppm", survivedRun.last)) {
+            std::fprintf(stderr, "last_words_runs: cannot write the pictures in %s\n", dir.c_str());
+            return 1;
+        }
+        std::printf("survived %d %d %d %d hits %d\n", survived->hours, survived->minutes, survived->seconds,
+                    survived->hundredths, survivedRun.hits);
+    }
     return 0;
 }

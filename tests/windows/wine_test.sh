@@ -59,7 +59,7 @@ trap stop_all EXIT
 # on the headless platform while Wine starts.
 prepare_pictures
 runs=${VK_LAST_WORDS_RUNS:-$(dirname "$pictures")/last_words_runs}
-("$runs" "$work/play/vind.hi" "$work/expected" >"$work/runs.txt" &&
+("$runs" "$work/play/vind.hi" "$work/expected" survived >"$work/runs.txt" &&
     "$pictures" calm "$work/play/vind.hi" 8 11 40 >"$work/calm.txt") &
 searches_pid=$!
 

@@ -15,6 +15,10 @@
 #
 # A skip is one line on standard output, "SKIP: GROUP: WHAT: REASON"; every
 # such line a group prints is in the summary.
+#
+# The command's status is the group's. A function of several steps joins
+# them with && (or checks each): `set -e` does not reach into a command run
+# as a condition, as a group is when ./test goes on after it fails.
 
 groups_names=()
 groups_times=()
@@ -36,7 +40,7 @@ group() {
     # The group's own output goes on as it comes; its status is its
     # command's, whatever this shell's settings.
     set +e
-    ( set -e; "$@" ) 2>&1 | tee "$log"
+    "$@" 2>&1 | tee "$log"
     status=${PIPESTATUS[0]}
     set -e
     groups_names+=("$name")

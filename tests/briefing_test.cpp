@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "screens/screens.h"
+#include "support/param_names.h"
 #include "support/program_end.h"
 #include "support/screen_reader.h"
 #include "support/temp_dir.h"
@@ -145,7 +146,7 @@ TEST_P(MissionAccepted, OpensAFreshGraphicsScreen) {
     EXPECT_FALSE(g.sprites.gunSprite.pixels.empty()) << "the sprite images are made";
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, MissionAccepted, ::testing::Values("", "nej", "No", "j", "y", "Y", "x"));
+INSTANTIATE_TEST_SUITE_P(Answers, MissionAccepted, ::testing::Values("", "nej", "No", "j", "y", "Y", "x"), test::ByTyped{});
 
 class MissionRefused : public Briefing, public ::testing::WithParamInterface<std::string> {};
 
@@ -159,7 +160,7 @@ TEST_P(MissionRefused, EndsWithTraitor) {
     for (int r = 2; r <= kTextRows; ++r) EXPECT_EQ(test::trimmed(test::readRow(con.screen(), r)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, MissionRefused, ::testing::Values("N", "n", "  n"));
+INSTANTIATE_TEST_SUITE_P(Answers, MissionRefused, ::testing::Values("N", "n", "  n"), test::ByTyped{});
 
 TEST_F(Briefing, AKeyDuringTheFadesEndsTheTitleAsSoonAsTheyAreDone) {
     const Micros start = platform.time() + kSpriteFrames;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "console/changed_area.h"
@@ -17,6 +18,8 @@ struct Change {
     std::vector<std::pair<int, int>> pixels;  // x, y
     PixelBox box;
 };
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
 
 class ChangedArea : public ::testing::TestWithParam<Change> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/clock.h"
@@ -19,6 +20,8 @@ struct ReadingCase {
     Micros after;
     const char* reading;
 };
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
 
 class ClockReading : public ::testing::TestWithParam<ReadingCase> {};
 

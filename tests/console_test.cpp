@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,8 @@ struct AnswerCase {
     std::string typed;  // the keys, Enter included
     std::string answer;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class InputLineAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -403,7 +406,7 @@ TEST_P(ConsolePacedFrames, EachFrameOfWorkGoesIntoAnAnimationFrameOfItsOwn) {
             << "level " << i + (i >= 10 ? 1 : 0) << " stood the wrong number of refreshes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, ConsolePacedFrames,
+INSTANTIATE_TEST_SUITE_P(, ConsolePacedFrames,
                          ::testing::Values(Refresh{"At60Hz", 16'667, 1}, Refresh{"At62Hz", 16'000, 1},
                                            Refresh{"At75Hz", 13'333, 1}, Refresh{"At120Hz", 8'333, 2},
                                            Refresh{"At144Hz", 6'944, 2}),

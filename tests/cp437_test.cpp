@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/cp437.h"
@@ -13,6 +14,8 @@ struct Letter {
     unsigned char code;
     const char* utf8;
 };
+
+void PrintTo(const Letter& l, std::ostream* os) { *os << l.name; }
 
 class Cp437Letter : public ::testing::TestWithParam<Letter> {};
 

@@ -231,7 +231,7 @@ TEST_P(TitleWithAHeldKey, ShowsEveryLevelInOrderForOneFrameEach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keyboards, TitleWithAHeldKey,
+    , TitleWithAHeldKey,
     ::testing::Values(HeldKey{"X11Default", 0, 660'000, 40'000}, HeldKey{"FastRepeat", 123'456, 250'000, 16'000},
                       HeldKey{"EveryMillisecond", 0, 1'000, 1'000}, HeldKey{"RepeatOutOfStep", 7'777, 7'777, 7'777}),
     test::ByName());

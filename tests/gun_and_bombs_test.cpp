@@ -1,3 +1,5 @@
+#include <string>
+
 #include "support/game_fixture.h"
 
 namespace vk::test {
@@ -97,7 +99,8 @@ void PrintTo(const EdgeCase& c, std::ostream* os) {
 
 class GunEdge : public Play, public ::testing::WithParamInterface<EdgeCase> {};
 
-TEST_P(GunEdge, StepTestsTheBombOnTheSteppedColumnBeforeHoldingTheGunInside) {
+// The stepped column is tested for the bomb before the edge holds the gun in.
+TEST_P(GunEdge, BombOnTheSteppedColumnHitsBeforeTheEdgeHoldsTheGun) {
     const EdgeCase& c = GetParam();
     // Move the gun to its starting column.
     stepGun(g, c.from - g.s.gunCol);
@@ -114,7 +117,7 @@ TEST_P(GunEdge, StepTestsTheBombOnTheSteppedColumnBeforeHoldingTheGunInside) {
     EXPECT_EQ(con.spritesOffScreen(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GunEdge,
+INSTANTIATE_TEST_SUITE_P(, GunEdge,
                          ::testing::Values(EdgeCase{2, -1, 1, true, 2},    // stepped column 1
                                            EdgeCase{2, -1, 2, true, 2},    // its right half, column 2
                                            EdgeCase{2, -1, 3, false, 2},
@@ -122,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, GunEdge,
                                            EdgeCase{20, +1, 22, true, 20},
                                            EdgeCase{20, +1, 20, false, 20},
                                            EdgeCase{10, +1, 11, true, 11},
-                                           EdgeCase{10, -1, 11, false, 9}));
+                                           EdgeCase{10, -1, 11, false, 9}),
+                         [](const ::testing::TestParamInfo<EdgeCase>& row) {
+                             const EdgeCase& c = row.param;
+                             return "at" + std::to_string(c.from) + (c.delta < 0 ? "_left" : "_right") + "_bomb" +
+                                    std::to_string(c.bombCol);
+                         });
 
 TEST_F(Play, BombStrikesOnlyWhenDrawnInRow19OverTheGun) {
     for (int col = 7; col <= 13; ++col) {

@@ -129,7 +129,7 @@ void PrintTo(const ProgramFault& fault, std::ostream* out) { *out << fault.name;
 
 class ProgramSaveFault : public ::testing::TestWithParam<ProgramFault> {};
 
-TEST_P(ProgramSaveFault, EndsInTheErrorStopWithTheSystemsMessage) {
+TEST_P(ProgramSaveFault, StopsWithTheSystemsMessage) {
     const ProgramFault& fault = GetParam();
     test::TempDir dir;
     const fs::path file = dir.path() / "vind.hi";

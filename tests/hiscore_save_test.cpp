@@ -203,7 +203,7 @@ TEST_P(HiscoreSave, KeepsTheFileWhatItWas) {
 const auto kOwnDirectory = [](const Place& p) { p.directory(Who::Me, Group::Mine, 0755); };
 
 INSTANTIATE_TEST_SUITE_P(
-    Settings, HiscoreSave,
+    , HiscoreSave,
     ::testing::Values(
         Setting{"own_file",
                 false,

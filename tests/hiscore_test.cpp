@@ -19,6 +19,7 @@
 #include "support/child_process.h"
 #include "support/param_names.h"
 #include "support/program_end.h"
+#include "support/table_bytes.h"
 #include "support/screen_reader.h"
 #include "support/temp_dir.h"
 
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 
 struct ReadCase {
     const char* what;
-    std::string bytes;
+    test::TableBytes bytes;
     std::int16_t count;
     const char* error;  // "" when the file loads
 };
@@ -43,7 +44,7 @@ class HiscoreReader : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(HiscoreReader, GivesTheCountOrTheFailure) {
     const ReadCase& c = GetParam();
-    const HiscoreRead r = parseHiscore(c.bytes);
+    const HiscoreRead r = parseHiscore(c.bytes());
     EXPECT_EQ(r.error, c.error);
     if (r.error.empty()) {
         EXPECT_EQ(r.count, c.count);
@@ -57,7 +58,8 @@ TEST_P(HiscoreReader, GivesTheSameInPiecesOfAnySize) {
     for (const std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(4096)}) {
         SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
         HiscoreParser parser;
-        std::string_view rest = c.bytes;
+        const std::string bytes = c.bytes();
+        std::string_view rest = bytes;
         while (!rest.empty()) {
             const std::string_view chunk = rest.substr(0, piece);
             rest.remove_prefix(chunk.size());
@@ -71,10 +73,10 @@ TEST_P(HiscoreReader, GivesTheSameInPiecesOfAnySize) {
     }
 }
 
-const std::string kMegabyte(1 << 20, 'x');
+std::string megabyte() { return std::string(1 << 20, 'x'); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, HiscoreReader,
+    , HiscoreReader,
     ::testing::Values(
         ReadCase{"count 7 and Eva", " 7 \r\nEva\r\n", 7, ""},
         ReadCase{"an empty name line", " 7 \r\n\r\n", 7, ""},
@@ -103,13 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"one above the largest", " 32768 \r\nX\r\n", 0, "Overflow"},
         ReadCase{"one below the smallest", "-32769 \r\nX\r\n", 0, "Overflow"},
         ReadCase{"twenty digits", "99999999999999999999\r\nX\r\n", 0, "Overflow"},
-        ReadCase{"a megabyte without a line end", kMegabyte, 0, "Input past end of file"},
-        ReadCase{"a megabyte of digits", std::string(1 << 20, '9'), 0, "Overflow"},
-        ReadCase{"a megabyte name", " 3 \r\n" + kMegabyte, 3, ""},
+        ReadCase{"a megabyte without a line end", megabyte, 0, "Input past end of file"},
+        ReadCase{"a megabyte of digits", [] { return std::string(1 << 20, '9'); }, 0, "Overflow"},
+        ReadCase{"a megabyte name", [] { return " 3 \r\n" + megabyte(); }, 3, ""},
         ReadCase{"NUL bytes only", "\0\0\0"s, 0, "Input past end of file"},
         ReadCase{"NUL after the count", " 3\0 \r\n\0\r\n"s, 3, ""},
         ReadCase{"NUL as the count", "\0\r\nEva\r\n"s, 0, ""}),
-    [](const ::testing::TestParamInfo<ReadCase>& param) { return "case" + std::to_string(param.index); });
+    [](const ::testing::TestParamInfo<ReadCase>& row) { return test::testName(row.param.what); });
 
 // ---- The writer's bytes ----
 
@@ -191,7 +193,7 @@ TEST_F(HiscoreFile, ADirectoryInItsPlaceStopsWithTheSystemsMessage) {
 // its own failure, not in one made up by where the reading stopped.
 struct LongFile {
     const char* name;
-    std::string bytes;
+    test::TableBytes bytes;
     const char* outcome;  // the count, or the error stop's message
 };
 
@@ -206,7 +208,7 @@ TEST_P(HiscoreLongFile, LoadsAsItsBytesSay) {
     Console con{platform};
     Game g{con};
     g.hiscorePath = dir.path() / "vind.hi";
-    test::writeFile(g.hiscorePath, f.bytes);
+    test::writeFile(g.hiscorePath, f.bytes());
     platform.typeWhenIdle("x");
     const auto end = test::endOf([&] { loadHiscore(g); });
     const std::string outcome = end ? (end->kind == EndKind::ErrorStop ? end->message : "other end")
@@ -217,18 +219,21 @@ TEST_P(HiscoreLongFile, LoadsAsItsBytesSay) {
 INSTANTIATE_TEST_SUITE_P(
     Files, HiscoreLongFile,
     ::testing::Values(
-        LongFile{"blanks_65536", std::string(65536, ' ') + "5\r\nEva\r\n", "5"},
-        LongFile{"blanks_100000", std::string(100000, ' ') + "5\r\nEva\r\n", "5"},
-        LongFile{"tabs_and_blanks_8MB", std::string(4 << 20, ' ') + std::string(4 << 20, '\t') + "-9 \r\n\r\n", "-9"},
-        LongFile{"zeros_100000", " " + std::string(100000, '0') + "7 \r\nEva\r\n", "7"},
-        LongFile{"zeros_after_a_sign_100000", "-" + std::string(100000, '0') + "32768\r\nX\r\n", "-32768"},
-        LongFile{"name_line_1MB", " 3 \r\n" + std::string(1 << 20, 'n') + "\r\n", "3"},
-        LongFile{"name_without_line_end_8MB", " 5 \r\n" + std::string(8 << 20, 'n'), "5"},
-        LongFile{"letters_after_the_count_1MB", " 12" + std::string(1 << 20, 'x') + "\r\nX\r\n", "12"},
-        LongFile{"blanks_only_100000", std::string(100000, ' '), "Input past end of file"},
-        LongFile{"blanks_then_a_count_line_only", std::string(100000, ' ') + "5\r\n", "Input past end of file"},
-        LongFile{"zeros_then_too_big", std::string(100000, '0') + "40000\r\nX\r\n", "Overflow"},
-        LongFile{"digits_1MB", std::string(1 << 20, '9'), "Overflow"}),
+        LongFile{"blanks_65536", [] { return std::string(65536, ' ') + "5\r\nEva\r\n"; }, "5"},
+        LongFile{"blanks_100000", [] { return std::string(100000, ' ') + "5\r\nEva\r\n"; }, "5"},
+        LongFile{"tabs_and_blanks_8MB",
+                 [] { return std::string(4 << 20, ' ') + std::string(4 << 20, '\t') + "-9 \r\n\r\n"; }, "-9"},
+        LongFile{"zeros_100000", [] { return " " + std::string(100000, '0') + "7 \r\nEva\r\n"; }, "7"},
+        LongFile{"zeros_after_a_sign_100000", [] { return "-" + std::string(100000, '0') + "32768\r\nX\r\n"; },
+                 "-32768"},
+        LongFile{"name_line_1MB", [] { return " 3 \r\n" + std::string(1 << 20, 'n') + "\r\n"; }, "3"},
+        LongFile{"name_without_line_end_8MB", [] { return " 5 \r\n" + std::string(8 << 20, 'n'); }, "5"},
+        LongFile{"letters_after_the_count_1MB", [] { return " 12" + std::string(1 << 20, 'x') + "\r\nX\r\n"; }, "12"},
+        LongFile{"blanks_only_100000", [] { return std::string(100000, ' '); }, "Input past end of file"},
+        LongFile{"blanks_then_a_count_line_only", [] { return std::string(100000, ' ') + "5\r\n"; },
+                 "Input past end of file"},
+        LongFile{"zeros_then_too_big", [] { return std::string(100000, '0') + "40000\r\nX\r\n"; }, "Overflow"},
+        LongFile{"digits_1MB", [] { return std::string(1 << 20, '9'); }, "Overflow"}),
     test::ByName());
 
 // Something with no length in the file's place: a pipe or a device. What it

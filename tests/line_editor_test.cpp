@@ -152,6 +152,8 @@ struct InsertCase {
     bool staysOn;
 };
 
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
+
 class InsertMode : public ::testing::TestWithParam<InsertCase> {};
 
 TEST_P(InsertMode, IsSwitchedOffByMovementsCtrlEndAndEsc) {
@@ -235,6 +237,8 @@ struct EnterCase {
     int lastTypedRow, lastTypedColumn;
 };
 
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
+
 class EnterMoves : public ::testing::TestWithParam<EnterCase> {};
 
 TEST_P(EnterMoves, ToTheStartOfTheRowAfterTheLine) {
@@ -255,7 +259,7 @@ TEST_P(EnterMoves, ToTheStartOfTheRowAfterTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, EnterMoves,
+    , EnterMoves,
     ::testing::Values(EnterCase{"ShortAnswer", 10, "abc", 6, 5, 13},
                       EnterCase{"EmptyAnswer", 10, "", 6, 0, 0},
                       EnterCase{"AnswerEndsInColumn80", 79, "y", 6, 5, 80},
@@ -394,6 +398,8 @@ struct AnswerCase {
     std::string line;
     std::optional<std::string> answer;  // nothing: "Redo from start"
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class AnswerForm : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/number_format.h"
@@ -15,6 +16,8 @@ struct IntegerCase {
     std::int16_t value;
     std::string text;
 };
+
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << c.name; }
 
 class IntegerFormat : public ::testing::TestWithParam<IntegerCase> {};
 
@@ -35,6 +38,8 @@ struct RealCase {
     float value;
     std::string text;
 };
+
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 class RealFormat : public ::testing::TestWithParam<RealCase> {};
 

@@ -1,4 +1,5 @@
 #include <set>
+#include <string>
 #include <utility>
 
 #include "support/game_fixture.h"
@@ -58,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         BounceCase{15, 8, 4, 14, 10, 1, {{15, 8}, {15, 9}}},                     // rule d
         BounceCase{15, 20, 4, 14, 20, 1, {{15, 20}, {16, 20}, {15, 19}}},        // c, then d
         BounceCase{2, 20, 1, 3, 19, 5, {{2, 20}, {2, 21}, {3, 20}}},             // b, then c
-        BounceCase{2, 2, 2, 2, 3, 4, {{2, 2}, {1, 2}}}));                        // a before b
+        BounceCase{2, 2, 2, 2, 3, 4, {{2, 2}, {1, 2}}}),                         // a before b
+    [](const ::testing::TestParamInfo<BounceCase>& row) {
+        const BounceCase& c = row.param;
+        return "row" + std::to_string(c.row) + "_column" + std::to_string(c.col) + "_heading" + std::to_string(c.dir);
+    });
 
 using PlaneTest = GameFixture;
 

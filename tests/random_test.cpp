@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "console/random.h"
 
 namespace vk {
@@ -73,7 +76,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, RandomSeed,
                                            // The hundredths count: t is the nearest float.
                                            SeedCase{{0, 0, 0, 1}, Random::kStartState, 4547840},
                                            SeedCase{{12, 34, 56, 78}, Random::kStartState, 6225664},
-                                           SeedCase{{23, 59, 59, 99}, Random::kStartState, 5704192}));
+                                           SeedCase{{23, 59, 59, 99}, Random::kStartState, 5704192}),
+                         [](const ::testing::TestParamInfo<SeedCase>& row) {
+                             const SeedCase& c = row.param;
+                             char name[64];
+                             std::snprintf(name, sizeof name, "at_%02d%02d%02d_%02d_from_%s", c.time.hours,
+                                           c.time.minutes, c.time.seconds, c.time.hundredths,
+                                           c.before == Random::kStartState ? "start" : std::to_string(c.before).c_str());
+                             return std::string(name);
+                         });
 
 TEST(Random, TheSequenceRunsThroughEveryState) {
     // A full-period generator: from any state, 2^24 steps come back to it

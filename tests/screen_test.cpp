@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/glyphs.h"
@@ -49,7 +50,8 @@ TEST_P(BlankCharacter, LeavesTheWholeCellAtAttributeZeroAndMovesRight) {
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(ZeroAndSpace, BlankCharacter, ::testing::Values(0, 32));
+INSTANTIATE_TEST_SUITE_P(, BlankCharacter, ::testing::Values(0, 32),
+                         [](const ::testing::TestParamInfo<int>& c) { return c.param == 0 ? "Nul" : "Space"; });
 
 TEST(ScreenWrite, AGlyphReplacesTheCellInTheCurrentColour) {
     Screen s = graphicsScreen();
@@ -90,9 +92,11 @@ struct FitCase {
     int textRow, textColumn;  // where the text's first character went
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
 class FitRule : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(FitRule, PlacesTheTextAndTheCursor) {
+TEST_P(FitRule, PlacesTextAndCursor) {
     const FitCase& c = GetParam();
     Screen s = graphicsScreen();
     s.setColour(15);
@@ -168,6 +172,8 @@ struct ScrollCase {
     bool graphics;
     int fromRow;
 };
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
 
 class Scrolling : public ::testing::TestWithParam<ScrollCase> {};
 

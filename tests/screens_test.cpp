@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "screens/screens.h"
+#include "support/param_names.h"
 #include "support/program_end.h"
 #include "support/screen_reader.h"
 #include "support/temp_dir.h"
@@ -59,7 +60,7 @@ protected:
 
 class GameOverWithName : public Screens, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(GameOverWithName, SavesTheNameWholeWhenTheHiscoreIsBeaten) {
+TEST_P(GameOverWithName, SavesTheNameWholeOnABeatenHiscore) {
     const std::string name = GetParam();
     test::writeFile(g.hiscorePath, " 7 \r\nA longer name than any new one\r\n");
     g.s.hiscore = 7;
@@ -80,8 +81,8 @@ TEST_P(GameOverWithName, SavesTheNameWholeWhenTheHiscoreIsBeaten) {
     EXPECT_EQ(g.s.hiscore, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, GameOverWithName,
-                         ::testing::Values("Bob", "Twenty-five characters ok", ""));
+INSTANTIATE_TEST_SUITE_P(, GameOverWithName, ::testing::Values("Bob", "Twenty-five characters ok", ""),
+                         test::ByTyped{});
 
 TEST_F(Screens, GameOverWithEqualCountsAsksNoNameAndLeavesTheFile) {
     // 0 and 0: there is no file at all, and none is made.
@@ -122,7 +123,7 @@ TEST_P(GameOverDeclined, EndsWithTheFarewell) {
     expectFarewell(test::endOf([&] { gameOver(g); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, GameOverDeclined, ::testing::Values("yes", "n", "", "N", "Yy", "ye"));
+INSTANTIATE_TEST_SUITE_P(Answers, GameOverDeclined, ::testing::Values("yes", "n", "", "N", "Yy", "ye"), test::ByTyped{});
 
 TEST_F(Screens, GameOverWithAWriteProtectedFileEndsInTheErrorStop) {
     test::writeFile(g.hiscorePath, " 1 \r\nOld\r\n");
@@ -202,7 +203,8 @@ TEST_P(QuitDeclined, ErasesTheQuestionAndGivesTheClockBack) {
 INSTANTIATE_TEST_SUITE_P(Answers, QuitDeclined,
                          ::testing::Values(QuitCase{"n", ""}, QuitCase{"N", ""}, QuitCase{"", ""},
                                            QuitCase{"yes", ""}, QuitCase{"nope", "e"},
-                                           QuitCase{"not now", " now"}));
+                                           QuitCase{"not now", " now"}),
+                         [](const ::testing::TestParamInfo<QuitCase>& row) { return test::typedName(row.param.answer); });
 
 class QuitConfirmed : public Screens, public ::testing::WithParamInterface<std::string> {};
 
@@ -214,7 +216,7 @@ TEST_P(QuitConfirmed, SaysFarewellAndSavesNothing) {
     EXPECT_FALSE(fs::exists(g.hiscorePath));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, QuitConfirmed, ::testing::Values("y", "Y", "  y  "));
+INSTANTIATE_TEST_SUITE_P(Answers, QuitConfirmed, ::testing::Values("y", "Y", "  y  "), test::ByTyped{});
 
 }  // namespace
 }  // namespace vk

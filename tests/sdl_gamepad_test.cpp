@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
 
 #include "platform/sdl/gamepad.h"
+#include "support/param_names.h"
 
 namespace vk::sdl {
 namespace {
@@ -46,6 +48,8 @@ struct Scenario {
     std::vector<Step> steps;
     std::string keys;  // everything given, in order
 };
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 constexpr int kA = SDL_CONTROLLER_BUTTON_A, kB = SDL_CONTROLLER_BUTTON_B, kX = SDL_CONTROLLER_BUTTON_X,
               kY = SDL_CONTROLLER_BUTTON_Y, kStart = SDL_CONTROLLER_BUTTON_START,
@@ -160,8 +164,7 @@ TEST_P(GamepadTable, GivesTheKeyboardsKeys) {
     EXPECT_EQ(joined(keys), GetParam().keys);
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlGamepad, GamepadTable, testing::ValuesIn(kScenarios),
-                         [](const testing::TestParamInfo<Scenario>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sdl, GamepadTable, testing::ValuesIn(kScenarios), test::ByName{});
 
 TEST(SdlGamepad, TellsWhenTheNextRepeatIsDue) {
     GamepadKeys pad;

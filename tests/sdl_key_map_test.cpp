@@ -6,12 +6,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
 #include "platform/sdl/key_map.h"
 #include "support/key_text.h"
+#include "support/param_names.h"
 
 namespace vk::sdl {
 namespace {
@@ -30,6 +32,8 @@ struct KeyCase {
     std::string text;  // when action is Key
     bool swallow;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 // Key-downs as X11 reports them (checked under Xvfb with xdotool): the sym
 // is the unshifted key, the modifiers include the lock keys.
@@ -130,13 +134,7 @@ TEST_P(KeyDownTable, GivesTheKeyText) {
     EXPECT_EQ(k.swallowText, c.swallow);
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlKeyMap, KeyDownTable, testing::ValuesIn(kKeyDowns),
-                         [](const testing::TestParamInfo<KeyCase>& row) {
-                             std::string n;
-                             for (const char* p = row.param.name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n + "_" + std::to_string(row.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sdl, KeyDownTable, testing::ValuesIn(kKeyDowns), test::ByName{});
 
 TEST(SdlKeyMap, FunctionKeysRunInSteps) {
     for (int i = 0; i < 10; ++i) {

@@ -16,7 +16,15 @@
 #include "support/temp_dir.h"
 
 namespace vk {
+
+// A stop request by its name, where a failing test shows its parameter. It
+// is looked for beside StopRequest, so it stands outside this file's own
+// namespace.
+void PrintTo(StopRequest stop, std::ostream* out);
+
 namespace {
+
+const char* const kStopNames[] = {"None", "WindowClosed", "Interrupt", "Terminate"};
 
 // A stop that a signal raises while the program is busy is seen at the next
 // look at the keyboard; here it is raised right after the Enter that ends a
@@ -116,12 +124,11 @@ TEST_P(StopRequestAt, EndsAtOnceAndKeepsTheHiscoreFileWhole) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<MomentCase, StopRequest>>& info) {
-    static const char* const kStops[] = {"None", "WindowClosed", "Interrupt", "Terminate"};
-    return std::string(std::get<0>(info.param).name) + "_" + kStops[static_cast<int>(std::get<1>(info.param))];
+    return std::string(std::get<0>(info.param).name) + "_" + kStopNames[static_cast<int>(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Moments, StopRequestAt,
+    , StopRequestAt,
     ::testing::Combine(::testing::Values(MomentCase{"TitleFades", Moment::TitleFades, false},
                                          MomentCase{"TitleWait", Moment::TitleWait, false},
                                          MomentCase{"Mission", Moment::Mission, false},
@@ -135,4 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 }  // namespace
+
+void PrintTo(StopRequest stop, std::ostream* out) { *out << kStopNames[static_cast<int>(stop)]; }
+
 }  // namespace vk

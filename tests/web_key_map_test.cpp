@@ -12,6 +12,7 @@
 #include "console/pc_keyboard.h"
 #include "platform/web/key_map.h"
 #include "support/key_text.h"
+#include "support/param_names.h"
 
 namespace vk::web {
 namespace {
@@ -64,7 +65,7 @@ const KeyCase kKeyDowns[] = {
     // AltGr types characters, however the system reports it.
     {"AltGr+2 on Linux", event("@", "Digit2", kAltGraph), KeyAction::Key, "@"},
     {"AltGr+2 on Windows", event("@", "Digit2", kWindowsAltGr), KeyAction::Key, "@"},
-    {"AltGr+7 on Windows without the AltGraph state", event("{", "Digit7", kCtrl | kAlt), KeyAction::Key, "{"},
+    {"AltGr+7 on Windows, no AltGraph state", event("{", "Digit7", kCtrl | kAlt), KeyAction::Key, "{"},
     {"AltGr+Left on Windows", event("ArrowLeft", "ArrowLeft", kWindowsAltGr), KeyAction::Key, scan(75)},
     {"AltGr+Enter on Windows", event("Enter", "Enter", kWindowsAltGr), KeyAction::Key, ch(13)},
 
@@ -183,13 +184,7 @@ TEST_P(BrowserKeyTable, GivesTheKeyText) {
     EXPECT_EQ(hex(r.text), hex(c.action == KeyAction::Key ? c.text : ""));
 }
 
-INSTANTIATE_TEST_SUITE_P(WebKeyMap, BrowserKeyTable, testing::ValuesIn(kKeyDowns),
-                         [](const testing::TestParamInfo<KeyCase>& row) {
-                             std::string n;
-                             for (const char* p = row.param.name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n + "_" + std::to_string(row.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(, BrowserKeyTable, testing::ValuesIn(kKeyDowns), test::ByName{});
 
 TEST(WebKeyMap, FunctionKeysRunInStepsInEveryForm) {
     for (int i = 0; i < 10; ++i) {

@@ -87,13 +87,13 @@ data_file="$XDG_DATA_HOME/vindkampen/vind.hi"
     fail "the launcher did not make $data_file with a count of 0"
 whole="${WIDTH}x${HEIGHT}+0+0"
 expect title title
-wait_for title 15 "$whole" && note "the packaged game shows the title"
+wait_for title 30 "$whole" && note "the packaged game shows the title"
 xdotool key space
 expect briefing briefing
-wait_for briefing 5 "$whole" && note "and the briefing"
+wait_for briefing 10 "$whole" && note "and the briefing"
 xdotool type --delay 40 n
 xdotool key Return
-wait_game_end 8
+wait_game_end 15
 [ "$game_status" = 0 ] || fail "the refused mission ended with status $game_status, not 0"
 grep -qx 'Traitor!' "$work/game.out" && note "a refused mission: \"Traitor!\" and status $game_status" ||
     fail "\"Traitor!\" is not in the game's output: $(head -c 300 "$work/game.out") $(head -c 300 "$work/game.err")"

@@ -62,6 +62,13 @@ for (const r of runs) {
   console.log(`  ${r.engine.padEnd(8)} ${(r.test + (r.part ? ` part ${r.part}` : "")).padEnd(24)} ${r.status === 0 ? "passed" : `FAILED (${r.status})`} ` +
               `in ${r.seconds.toFixed(0)} s`);
 }
+// Each engine's own line for ./test's summary: from its first run's start
+// to its last run's end, since its runs share the machine with the others'.
+for (const engine of engines) {
+  const mine = runs.filter((r) => r.engine === engine);
+  const seconds = (Math.max(...mine.map((r) => r.begun + r.seconds * 1000)) - Math.min(...mine.map((r) => r.begun))) / 1000;
+  console.log(`PART: ${engine}: ${mine.every((r) => r.status === 0) ? "ok" : "FAILED"}: ${seconds.toFixed(0)}`);
+}
 if (skips.length > 0) {
   console.log(`steps skipped (${skips.length}):`);
   for (const s of skips) console.log(`  ${s}`);

@@ -37,10 +37,15 @@ extern "C" int clock_gettime(clockid_t clock, struct timespec* ts) {
 extern "C" int gettimeofday(struct timeval* tv, void* zone) {
     const long long fixed = fixedHundredths();
     if (fixed < 0) return static_cast<int>(::syscall(SYS_gettimeofday, tv, zone));
+    // The C library declares tv never null, but a caller may still pass
+    // one (the behaviour is only unspecified): no crash here for it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnonnull-compare"
     if (tv != nullptr) {
         tv->tv_sec = static_cast<time_t>(fixed / 100);
         tv->tv_usec = static_cast<suseconds_t>(fixed % 100) * 10'000 + 5'000;
     }
+#pragma GCC diagnostic pop
     return 0;
 }
 

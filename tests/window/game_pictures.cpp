@@ -36,6 +36,14 @@
 // picture (640 x 400) fills the same 4:3 area as a graphics one.
 //
 //   game_pictures place PICTURE.ppm WIDTH HEIGHT OUT.ppm
+//
+// And the time of day to start the real game at (with the preloaded clock
+// of fixed_clock.cpp, TZ=UTC) for a game whose plane keeps out of columns
+// FIRST..LAST for its first SECONDS of play (calm_game.h): no bomb falls on
+// a gun that stays below them meanwhile. Prints it in hundredths of a
+// second since midnight, the clock's VK_FIXED_TIME.
+//
+//   game_pictures calm HISCORE-FILE FIRST LAST SECONDS
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +55,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "game/game.h"
+#include "calm_game.h"
 #include "platform/headless/headless_platform.h"
 
 namespace {
@@ -136,6 +145,17 @@ int place(const char* from, int width, int height, const char* to) {
     return 0;
 }
 
+int calm(const char* hiscore, int first, int last, int seconds) {
+    const auto t = vk::test::calmGame(hiscore, first, last, seconds);
+    if (!t) {
+        std::fprintf(stderr, "game_pictures: no time of day on the list keeps the plane out of columns %d..%d for %d s\n",
+                     first, last, seconds);
+        return 1;
+    }
+    std::printf("%d\n", ((t->hours * 60 + t->minutes) * 60 + t->seconds) * 100 + t->hundredths);
+    return 0;
+}
+
 // The moments, in the order the run reaches them.
 enum class Step { Title, Briefing, FirstPass, Pause, AfterPause, Quit, AfterQuit, Farewell, Done };
 
@@ -144,9 +164,12 @@ enum class Step { Title, Briefing, FirstPass, Pause, AfterPause, Quit, AfterQuit
 int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == "place")
         return place(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
+    if (argc == 6 && std::string(argv[1]) == "calm")
+        return calm(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (argc != 3) {
         std::fprintf(stderr, "usage: game_pictures HISCORE-FILE DIRECTORY\n"
-                             "       game_pictures place PICTURE.ppm WIDTH HEIGHT OUT.ppm\n");
+                             "       game_pictures place PICTURE.ppm WIDTH HEIGHT OUT.ppm\n"
+                             "       game_pictures calm HISCORE-FILE FIRST LAST SECONDS\n");
         return 64;
     }
     const std::filesystem::path dir = argv[2];

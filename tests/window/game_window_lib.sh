@@ -5,6 +5,11 @@
 # The caller sets `pictures` (the game_pictures program) and `game` (the
 # vindkampen program) and sources this file; it makes a work directory and
 # removes it, and everything it started, on exit.
+#
+# Every look at the window waits for what it expects, over as many
+# screenshots as it takes, until a deadline: a busy machine shows the same
+# pictures later, never other ones. The deadlines are generous, since they
+# cost time only when a test fails.
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -12,6 +17,9 @@ wm_pid=
 game_pid=
 failures=0
 shot_count=0
+# What the game is started with: the preloaded wall clock of a calm game
+# (calm_game), or nothing.
+clock_env=()
 
 # Stops only what this script started, by pid; keeps the screenshots when
 # VK_KEEP_SHOTS names a directory.
@@ -54,15 +62,18 @@ start_wm() {
   </keyboard>
 </openbox_config>
 XML
-    local attempt
+    local attempt by
     for attempt in 1 2 3; do
         openbox --sm-disable --config-file "$work/openbox.xml" >"$work/wm.log" 2>&1 &
         wm_pid=$!
-        for _ in $(seq 100); do
+        by=$(deadline 30)
+        until past "$by"; do
             xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-            kill -0 "$wm_pid" 2>/dev/null || break  # it gave up: start it again
+            kill -0 "$wm_pid" 2>/dev/null || break  # it gave up at once: start it again
             sleep 0.05
         done
+        # Still there but never ready: a second one would only fight it.
+        kill -0 "$wm_pid" 2>/dev/null && break
     done
     cat "$work/wm.log" >&2
     echo "FAIL: the window manager did not start" >&2
@@ -75,12 +86,38 @@ prepare_pictures() {
     "$pictures" "$work/play/vind.hi" "$work/expected" || { echo "FAIL: game_pictures failed" >&2; exit 1; }
 }
 
+# calm_game FIRST LAST SECONDS: the games started from now on start at a
+# time of day whose plane keeps out of columns FIRST..LAST for the first
+# SECONDS of play (game_pictures calm, with the wall clock of
+# libvk_fixed_clock.so beside it preloaded): a bomb drops only while the
+# plane is over the gun's column or the one right of it, so a gun that keeps
+# to columns FIRST..LAST-1 meanwhile is never hit, and no bomb or explosion
+# is drawn over it or over a shot it fires. Valid after prepare_pictures
+# (the hiscore file the game reads).
+calm_game() {
+    local hundredths
+    hundredths=$("$pictures" calm "$work/play/vind.hi" "$1" "$2" "$3") ||
+        { echo "FAIL: no calm game for columns $1..$2" >&2; exit 1; }
+    start_at "$hundredths"
+    note "a calm game: the plane keeps out of columns $1..$2 for ${3}s of play (started at $hundredths hundredths)"
+}
+
+# start_at HUNDREDTHS: the games started from now on start at that time of
+# day, in hundredths of a second since midnight (UTC), which seeds the
+# plane: through the wall clock of libvk_fixed_clock.so beside game_pictures
+# (or `fixed_clock`), preloaded.
+start_at() {
+    local preload=${fixed_clock:-$(dirname "$pictures")/libvk_fixed_clock.so}
+    [ -f "$preload" ] || { echo "FAIL: no fixed clock library at $preload" >&2; exit 1; }
+    clock_env=(TZ=UTC LD_PRELOAD="$preload" VK_FIXED_TIME="$1")
+}
+
 # Starts the game in its directory and waits for its window; sets `window`
 # and the window's place on the screen (X Y WIDTH HEIGHT).
 start_game() {
-    (cd "$work/play" && exec "$game" >"$work/game.out" 2>"$work/game.err") &
+    (cd "$work/play" && exec env "${clock_env[@]}" "$game" </dev/null >"$work/game.out" 2>"$work/game.err") &
     game_pid=$!
-    window=$(timeout 10 xdotool search --sync --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
+    window=$(timeout 30 xdotool search --sync --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
     [ -n "$window" ] || { cat "$work/game.err" >&2; echo "FAIL: the game's window did not appear" >&2; exit 1; }
     focus_game
     geometry
@@ -103,7 +140,7 @@ geometry() {
 
 # Waits for the game to end, at most $1 seconds; sets `game_status`.
 wait_game_end() {
-    local limit=$(( ${1:-5} * 20 ))
+    local limit=$(( ${1:-10} * 20 ))
     for _ in $(seq "$limit"); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
     if kill -0 "$game_pid" 2>/dev/null; then
         fail "the game did not end"
@@ -115,13 +152,18 @@ wait_game_end() {
 }
 
 # shot NAME: the window's inside as shots/NAME.png (numbered in order, so a
-# kept set reads as the run's story).
+# kept set reads as the run's story); `shot_ns` is when it was taken.
 shot() {
     shot_count=$((shot_count + 1))
     last_shot="$work/shots/$(printf '%02d' "$shot_count")-$1.png"
-    import -window root "$work/root.png"
-    convert "$work/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$last_shot"
+    shot_ns=$(now_ns)
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$last_shot"
 }
+
+# deadline SECONDS: the moment SECONDS from now, in nanoseconds of the wall
+# clock; past MOMENT: whether it has come.
+deadline() { echo $(( $(now_ns) + $1 * 1000000000 )); }
+past() { [ "$(now_ns)" -ge "$1" ]; }
 
 # expect NAME PICTURE: the headless picture as the window should show it at
 # its present size (game_pictures place); sets `expected_png` and where the
@@ -149,6 +191,8 @@ area() { pixels $(( ($1 - 1) * 8 )) $(( ($2 - 1) * 16 )) $(( $3 * 8 - 1 )) $(( $
 
 # differ IMAGE EXPECTED AREA [MASK...]: how many pixels of the area differ,
 # with the masked areas (which change as the game runs) blacked out in both.
+# The expected side is made once for a run of looks at the same thing (it
+# runs in a subshell: the file says what was made).
 differ() {
     local image=$1 expected=$2 crop=$3 draw=() m w h x y
     shift 3
@@ -156,8 +200,11 @@ differ() {
         IFS='x+' read -r w h x y <<<"$m"
         draw+=(-draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))")
     done
+    if [ "$(cat "$work/differ-b.key" 2>/dev/null)" != "$expected $crop $*" ]; then
+        convert "$expected" -fill black "${draw[@]}" -crop "$crop" +repage "$work/differ-b.png" &&
+            echo "$expected $crop $*" >"$work/differ-b.key"
+    fi
     convert "$image" -fill black "${draw[@]}" -crop "$crop" +repage "$work/differ-a.png"
-    convert "$expected" -fill black "${draw[@]}" -crop "$crop" +repage "$work/differ-b.png"
     compare -metric AE "$work/differ-a.png" "$work/differ-b.png" null: 2>&1
 }
 
@@ -165,17 +212,18 @@ differ() {
 # what `expect` made (a difference of 0 pixels), at most SECONDS; sets
 # `waited` to the seconds it took.
 wait_for() {
-    local name=$1 limit=$2 crop=$3 diff start=$SECONDS
+    local name=$1 limit=$2 crop=$3 diff start=$SECONDS end_ns
+    end_ns=$(deadline "$limit")
     shift 3
     while :; do
         shot "$name"
         diff=$(differ "$last_shot" "$expected_png" "$crop" "$@")
         [ "$diff" = 0 ] && break
-        if [ $((SECONDS - start)) -ge "$limit" ]; then
+        if past "$end_ns"; then
             fail "$name: after ${limit}s $diff pixels of $crop still differ from the headless picture ($last_shot)"
             return 1
         fi
-        sleep 0.2
+        sleep 0.1
     done
     waited=$((SECONDS - start))
     return 0
@@ -204,28 +252,47 @@ remember_gun() {
 # gun_at COLUMN SECONDS: screenshots until the gun stands at the column, at
 # most SECONDS; the gun as `remember_gun` took it.
 gun_at() {
-    local start=$SECONDS
+    local end_ns
+    end_ns=$(deadline "$2")
     while :; do
         shot "gun-$1"
         convert "$last_shot" -crop "40x40+$((place_x + ($1 - 1) * 16))+$((place_y + 312 * 2))" +repage "$work/gun-shown.png"
         [ "$(compare -metric AE "$work/gun-shown.png" "$work/gun-expected.png" null: 2>&1)" = 0 ] && return 0
-        [ $((SECONDS - start)) -ge "$2" ] && return 1
+        past "$end_ns" && return 1
         sleep 0.1
     done
+}
+
+# learn_shot: the shot's cell at the window's present size, from the
+# headless picture of a shot in row 17 of column 10, as a pixel signature
+# for shot_row (a bomb's cell is another). Leaves `expect` at that picture.
+learn_shot() {
+    expect shot shot
+    shot_signature=$(convert "$expected_png" -crop "$(area 10 17 10 17)" +repage -format '%#' info:)
+}
+
+# shot_row IMAGE COLUMN: the first of rows 2..19 of the column in which the
+# image shows the shot, or nothing. After learn_shot, at the same size.
+shot_row() {
+    local index
+    index=$(convert "$1" -crop "$(area "$2" 2 "$2" 19)" +repage -crop "$((place_w / 80))x$((place_h / 30))" +repage \
+        -format '%#\n' info: | grep -nx "$shot_signature" | head -1 | cut -d: -f1)
+    [ -n "$index" ] && echo $((index + 1))
 }
 
 # wait_geometry WIDTH HEIGHT SECONDS: until the window's inside has the size
 # (after a resize or a fullscreen switch) and lies on the screen, the same
 # in two readings; updates X Y WIDTH HEIGHT.
 wait_geometry() {
-    local start=$SECONDS screen_w=${screen_size%x*} screen_h=${screen_size#*x} last= now
+    local end_ns screen_w=${screen_size%x*} screen_h=${screen_size#*x} last= now
+    end_ns=$(deadline "$3")
     while :; do
         geometry
         now="$X $Y $WIDTH $HEIGHT"
         [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] &&
             [ $((X + WIDTH)) -le "$screen_w" ] && [ $((Y + HEIGHT)) -le "$screen_h" ] && [ "$now" = "$last" ] && return 0
         last=$now
-        if [ $((SECONDS - start)) -ge "$3" ]; then
+        if past "$end_ns"; then
             fail "the window is ${WIDTH}x${HEIGHT} at $X,$Y after ${3}s, not $1x$2 on the screen"
             return 1
         fi

@@ -12,7 +12,9 @@
 //   farewell.ppm   the farewell after "n", the same as after a quit
 //   failed.ppm     the last words of the lost mission
 //
-//   last_words_runs HISCORE-FILE DIRECTORY
+// Only one of the two games is looked for when it is named.
+//
+//   last_words_runs HISCORE-FILE DIRECTORY [lost|survived]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,10 +57,18 @@ struct Run {
     std::string last;      // the last picture
 };
 
+// A game that can be neither of the two wanted: a third hit, and no lost
+// mission wanted or none early enough.
+struct NeitherGame {};
+constexpr Micros kLostBy = 20'000'000;
+
 // The program from its start: Space at the title, "j" at the briefing, no
-// key in the game, "n" at the play-again question.
-Run play(const std::filesystem::path& hiscore, TimeOfDay t) {
+// key in the game, "n" at the play-again question. Without the pictures
+// (while looking for the games) it runs several times faster, and a game
+// that can be neither of the wanted ones is given up at once.
+Run play(const std::filesystem::path& hiscore, TimeOfDay t, bool pictures, bool lostWanted = true) {
     HeadlessPlatform platform(t);
+    platform.keepPictures = pictures;
     Console con(platform);
     Game g(con);
     g.hiscorePath = hiscore;
@@ -71,7 +81,7 @@ Run play(const std::filesystem::path& hiscore, TimeOfDay t) {
             case 1: platform.typeTextWhenIdle("j\r"); break;
             case 2:
                 con.present();
-                run.gameOver = ppm(platform.lastPicture());
+                if (pictures) run.gameOver = ppm(platform.lastPicture());
                 platform.typeTextWhenIdle("n\r");
                 break;
             default: platform.requestStop(StopRequest::WindowClosed); break;
@@ -82,10 +92,16 @@ Run play(const std::filesystem::path& hiscore, TimeOfDay t) {
         if (armour < 0) gameStart = platform.time();
         if (armour >= 0 && game.s.armour < armour && ++run.hits == 5) run.fifthHit = platform.time() - gameStart;
         armour = game.s.armour;
+        if (!pictures && run.hits >= 3 && (!lostWanted || platform.time() - gameStart >= kLostBy)) throw NeitherGame{};
     };
-    const ProgramEnd end = runToTheEnd(g);
+    ProgramEnd end;
+    try {
+        end = runToTheEnd(g);
+    } catch (const NeitherGame&) {
+        return run;
+    }
     con.present();
-    run.last = ppm(platform.lastPicture());
+    if (pictures) run.last = ppm(platform.lastPicture());
     run.lastWords = con.textScreenUtf8();
     // The fifth hit ends the game inside its pass, before afterPass.
     if (end.kind == EndKind::Normal && run.lastWords.find("failed your mission") != std::string::npos) {
@@ -99,22 +115,24 @@ Run play(const std::filesystem::path& hiscore, TimeOfDay t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: last_words_runs HISCORE-FILE DIRECTORY\n");
+    const std::string only = argc == 4 ? argv[3] : "";
+    if ((argc != 3 && argc != 4) || (argc == 4 && only != "lost" && only != "survived")) {
+        std::fprintf(stderr, "usage: last_words_runs HISCORE-FILE DIRECTORY [lost|survived]\n");
         return 64;
     }
+    const bool wantLost = only != "survived", wantSurvived = only != "lost";
     const std::filesystem::path dir = argv[2];
     std::optional<TimeOfDay> lost, survived;
     Run lostRun, survivedRun;
     // The fifth hit within the first 20 s of the minute: a window that runs
     // the passes at half speed still loses the mission before the minute.
-    for (int i = 0; i < 6000 && !(lost && survived); ++i) {
+    for (int i = 0; i < 6000 && !((lost || !wantLost) && (survived || !wantSurvived)); ++i) {
         const TimeOfDay t{12, i / 100 % 60, i % 60, i * 7 % 100};
-        const Run run = play(argv[1], t);
+        const Run run = play(argv[1], t, false, wantLost && !lost);
         if (std::getenv("VK_LAST_WORDS_TRACE"))
             std::fprintf(stderr, "%d:%d:%d.%d lost %d hits %d fifth %lld\n", t.hours, t.minutes, t.seconds, t.hundredths,
                          run.lost, run.hits, static_cast<long long>(run.fifthHit / 1000));
-        if (!lost && run.lost && run.fifthHit < 20'000'000) {
+        if (!lost && run.lost && run.fifthHit < kLostBy) {
             lost = t;
             lostRun = run;
         }
@@ -123,18 +141,29 @@ int main(int argc, char** argv) {
             survivedRun = run;
         }
     }
-    if (!lost || !survived) {
-        std::fprintf(stderr, "last_words_runs: no time of day gives both games\n");
+    if ((wantLost && !lost) || (wantSurvived && !survived)) {
+        std::fprintf(stderr, "last_words_runs: no time of day gives the games\n");
         return 1;
     }
-    if (!writeFile(dir / "game_over.ppm", survivedRun.gameOver) || !writeFile(dir / "farewell.ppm", survivedRun.last) ||
-        !writeFile(dir / "failed.ppm", lostRun.last)) {
-        std::fprintf(stderr, "last_words_runs: cannot write the pictures in %s\n", dir.c_str());
-        return 1;
+    // The games once more, with their pictures.
+    if (wantLost) {
+        lostRun = play(argv[1], *lost, true);
+        if (!writeFile(dir / "failed.ppm", lostRun.last)) {
+            std::fprintf(stderr, "last_words_runs: cannot write the pictures in %s\n", dir.c_str());
+            return 1;
+        }
+        std::printf("lost %d %d %d %d fifth hit at %lld ms\n", lost->hours, lost->minutes, lost->seconds,
+                    lost->hundredths, static_cast<long long>(lostRun.fifthHit / 1000));
     }
-    std::printf("lost %d %d %d %d fifth hit at %lld ms\n", lost->hours, lost->minutes, lost->seconds, lost->hundredths,
-                static_cast<long long>(lostRun.fifthHit / 1000));
-    std::printf("survived %d %d %d %d hits %d\n", survived->hours, survived->minutes, survived->seconds,
-                survived->hundredths, survivedRun.hits);
+    if (wantSurvived) {
+        survivedRun = play(argv[1], *survived, true);
+        if (!writeFile(dir / "game_over.ppm", survivedRun.gameOver) ||
+            !writeFile(dir / "farewell.ppm", survivedRun.last)) {
+            std::fprintf(stderr, "last_words_runs: cannot write the pictures in %s\n", dir.c_str());
+            return 1;
+        }
+        std::printf("survived %d %d %d %d hits %d\n", survived->hours, survived->minutes, survived->seconds,
+                    survived->hundredths, survivedRun.hits);
+    }
     return 0;
 }

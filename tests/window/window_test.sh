@@ -8,58 +8,46 @@
 set -uo pipefail
 
 probe=${1:?usage: window_test.sh PATH/TO/window_probe}
-work=$(mktemp -d)
-xvfb_pid=
-probe_pid=
-failures=0
-
-cleanup() {
-    # Only what this script started, by pid.
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+source "$(dirname "$0")/game_window_lib.sh"
 start_xvfb 1920x1080
 
-# Start the probe and wait until it has shown its picture.
+# Start the probe and wait until it has shown its picture; sets `window` and
+# the window's place (X Y WIDTH HEIGHT).
 start_probe() {
     : >"$work/keys.txt"
     "$probe" "$@" >"$work/keys.txt" 2>"$work/probe.err" &
-    probe_pid=$!
-    for _ in $(seq 100); do grep -q '^ready$' "$work/keys.txt" && break; sleep 0.05; done
+    game_pid=$!
+    local by
+    by=$(deadline 30)
+    until grep -q '^ready$' "$work/keys.txt" || past "$by"; do sleep 0.05; done
     grep -q '^ready$' "$work/keys.txt" || { cat "$work/probe.err" >&2; echo "FAIL: the probe did not start" >&2; exit 1; }
-    window=$(xdotool search --sync --name '^VINDKAMPEN$' | head -1)
-    xdotool windowfocus --sync "$window"
-    eval "$(xdotool getwindowgeometry --shell "$window")"  # X Y WIDTH HEIGHT
-    sleep 0.3
+    window=$(timeout 30 xdotool search --sync --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
+    [ -n "$window" ] || { cat "$work/probe.err" >&2; echo "FAIL: the probe's window did not appear" >&2; exit 1; }
+    focus_game
+    geometry
 }
 
 # Wait for the probe to end; gives its exit status.
 wait_probe() {
-    local status
-    for _ in $(seq 60); do kill -0 "$probe_pid" 2>/dev/null || break; sleep 0.05; done
-    if kill -0 "$probe_pid" 2>/dev/null; then
-        fail "the probe did not end"
-        kill "$probe_pid"
-    fi
-    wait "$probe_pid"
-    status=$?
-    probe_pid=
-    return $status
+    wait_game_end 10
+    return "$game_status"
 }
 
-# The window's part of a root screenshot.
-screenshot() {
-    import -window root "$work/root.png"
-    convert "$work/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+# wait_picture NAME EXPECTED WHAT: screenshots of the window until it shows
+# the expected picture, every pixel, at most 10 s.
+wait_picture() {
+    local by diff
+    by=$(deadline 10)
+    while :; do
+        shot "$1"
+        diff=$(compare -metric AE "$last_shot" "$2" null: 2>&1)
+        [ "$diff" = 0 ] && return 0
+        if past "$by"; then
+            fail "$3: $diff pixels differ from the picture the probe drew ($last_shot)"
+            return 1
+        fi
+        sleep 0.1
+    done
 }
 
 # How many pixels of the image (or a WxH+X+Y part of it) have the colour.
@@ -71,19 +59,13 @@ count_colour() {
         -colorspace gray -format '%[fx:round(mean*w*h)]' info:
 }
 
-same_picture() {
-    local shown=$1 expected=$2 what=$3 diff
-    diff=$(compare -metric AE "$shown" "$expected" null: 2>&1)
-    [ "$diff" = "0" ] || fail "$what: $diff pixels differ from the picture the probe drew"
-}
-
 # --- The graphics screen and the keys -------------------------------------
-start_probe "$work/expected.ppm" 20
+start_probe "$work/expected.ppm" 60
 # The desktop is 1920 x 1080: the window opens at twice 640 x 480.
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] || fail "window is ${WIDTH}x${HEIGHT}, not 1280x960"
-screenshot "$work/graphics.png"
 convert "$work/expected.ppm" -sample 1280x960! "$work/graphics-expected.png"
-same_picture "$work/graphics.png" "$work/graphics-expected.png" "graphics screen"
+wait_picture graphics "$work/graphics-expected.png" "graphics screen"
+cp "$last_shot" "$work/graphics.png"
 # The box (pixels 40..199, 32..111, red inside a white frame) and the
 # yellow name at row 10, column 31, at twice their size.
 pixel=$(convert "$work/graphics.png" -format '%[pixel:p{200,140}]' info:)
@@ -112,22 +94,21 @@ got_keys=$(tr '\n' ' ' <"$work/keys.txt" | sed 's/ $//')
 [ "$got_keys" = "$expected_keys" ] || fail "keys: got '$got_keys', expected '$expected_keys'"
 
 # --- The text screen, and a stop by signal --------------------------------
-start_probe "$work/text-expected.ppm" --text 20
-screenshot "$work/text.png"
+start_probe "$work/text-expected.ppm" --text 60
 # 640 x 400 stretched over the 4:3 area of 1280 x 960.
 convert "$work/text-expected.ppm" -sample 1280x960! "$work/text-scaled.png"
-same_picture "$work/text.png" "$work/text-scaled.png" "text screen"
+wait_picture text "$work/text-scaled.png" "text screen"
+cp "$last_shot" "$work/text.png"
 grey=$(count_colour "$work/text.png" 'rgb(170,170,170)' 1280x48+0+912)
 [ "$grey" -gt 100 ] || fail "the text screen's last row is not at the window's bottom ($grey grey pixels)"
-kill -TERM "$probe_pid"
+kill -TERM "$game_pid"
 wait_probe
 status=$?
 [ "$status" = 143 ] || fail "SIGTERM ended the probe with status $status, not 143"
 grep -q '^stop 143$' "$work/keys.txt" || fail "SIGTERM did not come through as a stop request"
 
 if [ "$failures" -gt 0 ]; then
-    [ -n "${VK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$VK_KEEP_SHOTS"/ 2>/dev/null
+    echo "window smoke test: $failures failures" >&2
     exit 1
 fi
-[ -n "${VK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$VK_KEEP_SHOTS"/
-echo "window smoke test passed"
+note "window smoke test passed"

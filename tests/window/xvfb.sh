@@ -9,10 +9,12 @@ start_xvfb() {
     Xvfb -screen 0 "$1x24" -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     # The server writes its display number, a newline after it, once it
-    # takes connections; then make sure a client really gets in.
-    for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break; sleep 0.05; done
+    # takes connections; then make sure a client really gets in. Within 30 s
+    # each, however busy the machine.
+    for _ in $(seq 600); do grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break; sleep 0.05; done
     grep -q '^[0-9][0-9]*$' "$work/display" || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$(cat "$work/display")"
-    for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
+    for _ in $(seq 600); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
+    xprop -root >/dev/null 2>&1 || { cat "$work/xvfb.log" >&2; echo "FAIL: no client gets into Xvfb" >&2; exit 1; }
     screen_size=$1
 }

@@ -11,9 +11,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # There is no sound device here.
 export SDL_AUDIODRIVER=dummy
 
-# The game, then the wineserver and with it every Wine process of this
-# prefix, then what the window test's library started.
+# Any search of games the test started in the background, the game, then
+# the wineserver and with it every Wine process of this prefix, then what
+# the window test's library started.
 stop_all() {
+    [ -n "${searches_pid:-}" ] && { pkill -P "$searches_pid"; kill "$searches_pid"; } 2>/dev/null
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
     game_pid=
     [ -n "${wine_started:-}" ] && wineserver -k 2>/dev/null

@@ -7,11 +7,18 @@
 #    briefing and the panel as the headless pictures show them; the gun
 #    moved and a shot fired; Esc and y end the program with status 0, the
 #    farewell in its standard output and the hiscore file untouched.
-# 2. One whole game against a stored hiscore of -1, the gun kept away from
-#    the plane so no bomb falls on it: the game-over screen asks for a name,
-#    which is typed with a letter of code page 437 beyond ASCII, and the
-#    hiscore file then holds exactly the count and that name.
+# 2. One whole game against a stored hiscore of -1, the gun left standing:
+#    the game-over screen asks for a name, which is typed with a letter of
+#    code page 437 beyond ASCII, and the hiscore file then holds exactly the
+#    count and that name.
 # 3. Started from a terminal, Ctrl+C there stops the game as an interrupt.
+#
+# The games are chosen by their time of day, which seeds the plane (the
+# wall clock of libvk_fixed_clock.so, preloaded into Wine): in the first,
+# the plane keeps away from the gun's columns, so no bomb hides the gun or
+# its shot and none ends the game early; in the second, a gun left standing
+# is hit at most twice in the minute (last_words_runs, beside
+# game_pictures, worked out both on the headless platform).
 #
 # Wine runs with a prefix of its own (kept in build/, made once) and its own
 # wineserver, started here and stopped on every way out.
@@ -30,6 +37,15 @@ game=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
 unit_tests=${4:-}
 source "$(dirname "$0")/../window/game_window_lib.sh"
 source "$(dirname "$0")/wine_lib.sh"
+
+# The headless pictures, and the two games' times of day (the second's,
+# then the first's: the gun in columns 9 and 10, a shot from 9), worked out
+# on the headless platform while Wine starts.
+prepare_pictures
+runs=${VK_LAST_WORDS_RUNS:-$(dirname "$pictures")/last_words_runs}
+("$runs" "$work/play/vind.hi" "$work/expected" survived >"$work/runs.txt" &&
+    "$pictures" calm "$work/play/vind.hi" 8 11 40 >"$work/calm.txt") &
+searches_pid=$!
 
 start_xvfb 1920x1080
 note "virtual X server on $DISPLAY"
@@ -53,7 +69,6 @@ fi
 # the headless play screen (column 10, y = 312) inside a transparent margin,
 # black there transparent too; its 256 x 256 image is the same pixels
 # sixteen times larger.
-prepare_pictures
 icon="$(dirname "$game")/vindkampen.ico"
 if [ ! -f "$icon" ]; then
     fail "no icon beside the program ($icon)"
@@ -75,9 +90,9 @@ fi
 
 # The game in its directory, its window found by the pid Wine gives it.
 start_game() {
-    (cd "$work/play" && exec wine "$game" >"$work/game.out" 2>"$work/game.err") &
+    (cd "$work/play" && exec env "${clock_env[@]}" wine "$game" </dev/null >"$work/game.out" 2>"$work/game.err") &
     game_pid=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
+    window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$game_pid" --name '^VINDKAMPEN$' 2>/dev/null | head -1)
     [ -n "$window" ] || { cat "$work/game.err" >&2; echo "FAIL: the game's window did not appear" >&2; exit 1; }
     focus_game
     geometry
@@ -107,6 +122,13 @@ geometry() {
     Y=$(( fy + fh - border - HEIGHT ))
 }
 
+# The two games' times of day.
+wait "$searches_pid" || { echo "FAIL: the games could not be worked out (last_words_runs, game_pictures calm)" >&2; exit 1; }
+read -r _ kept_h kept_m kept_s kept_c _ <<<"$(grep '^survived ' "$work/runs.txt")"
+kept_time=$(( ((kept_h * 60 + kept_m) * 60 + kept_s) * 100 + kept_c ))
+start_at "$(cat "$work/calm.txt")"
+note "a calm game: the plane keeps out of columns 8..11 for 40s of play (started at $(cat "$work/calm.txt") hundredths)"
+
 # --- 1. Title, briefing, a game, a confirmed quit ---------------------------
 start_game
 note "window at $X,$Y"
@@ -116,35 +138,37 @@ whole="${WIDTH}x${HEIGHT}+0+0"
 # screen compared with its headless picture.
 into_game() {
     expect title title
-    wait_for "title$1" 20 "$whole" && note "title faded in (after ${waited}s)"
+    wait_for "title$1" 40 "$whole" && note "title faded in (after ${waited}s)"
     xdotool key space
     expect briefing briefing
-    wait_for "briefing$1" 5 "$whole" && note "briefing shown"
+    wait_for "briefing$1" 10 "$whole" && note "briefing shown"
     xdotool type --delay 40 j
     xdotool key Return
     expect game game
     panel_areas
     # The hiscore (row 6) is the one the file holds, which the second game
-    # sets apart from the headless run.
-    wait_for "game-start$1" 5 "$panel" "$clock" "$count" "$(area 39 6 54 6)" && note "panel shown"
+    # sets apart from the headless run; the armour bar aside, since a bomb
+    # may hit the standing gun of the second game before the first look.
+    wait_for "game-start$1" 10 "$panel" "$clock" "$count" "$(area 39 6 54 6)" "$fill" && note "panel shown"
 }
 into_game ""
 
 # F12 saves the window's picture beside the hiscore file, through the
 # cross-built libpng: vindkampen-YYYYMMDD-HHMMSS.png at twice the picture.
+# Looked for until it is there and reads whole.
 xdotool key F12
 png=
-for _ in $(seq 40); do
-    png=$(ls "$work/play"/vindkampen-*.png 2>/dev/null | head -1)
-    [ -n "$png" ] && break
+size=
+png_by=$(deadline 20)
+until [ -n "$size" ] || past "$png_by"; do
     sleep 0.1
+    png=$(ls "$work/play"/vindkampen-*.png 2>/dev/null | head -1)
+    [ -n "$png" ] && size=$(identify -format '%wx%h' "$png" 2>/dev/null)
 done
 if [ -z "$png" ]; then
     fail "F12 saved no screenshot in the game's directory"
 else
-    sleep 0.3  # written whole
     [[ $(basename "$png") =~ ^vindkampen-[0-9]{8}-[0-9]{6}\.png$ ]] || fail "the screenshot is named $(basename "$png")"
-    size=$(identify -format '%wx%h' "$png" 2>/dev/null)
     [ "$size" = 1280x960 ] || fail "the screenshot is $size, not 1280x960"
     diff=$(differ "$png" "$expected_png" "$panel" "$clock" "$count" "$fill")
     [ "$diff" = 0 ] && note "F12 saved the panel as the headless picture shows it" ||
@@ -156,29 +180,28 @@ fi
 # at column 9, 8 pixels (16 in the window) to the left.
 remember_gun
 xdotool key --delay 60 Left Left Right
-gun_at 9 3 && note "the gun stepped to column 9" || fail "the gun is not at column 9 after Left, Left, Right ($last_shot)"
+gun_at 9 10 && note "the gun stepped to column 9" || fail "the gun is not at column 9 after Left, Left, Right ($last_shot)"
 
 # Fire: the shot, character 19 in the shot's colour, climbs in the gun's
-# column (9) from row 19 to row 2 in about half a second. A burst of
-# screenshots catches it; each cell of the column is compared with the shot's
-# cell of the headless picture (where it flies in column 10), so a bomb
-# falling there does not count.
-expect shot shot
-shot_cell=$(convert "$expected_png" -crop "$(area 10 17 10 17)" +repage -format '%#' info:)
+# column (9) from row 19 to row 2 in about half a second. Space before
+# every screenshot, so that a shot is on its way whenever the last one has
+# gone, until one is seen: each cell of the column is compared with the
+# shot's cell of the headless picture (where it flies in column 10).
+learn_shot
 expect game game
-xdotool key space
-for i in 1 2 3 4 5 6 7 8; do import -window root "$work/burst-$i.png"; done
 shot_seen=
-for i in 1 2 3 4 5 6 7 8; do
-    convert "$work/burst-$i.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -crop "$(area 9 2 9 19)" +repage -crop "$(( WIDTH / 80 ))x$(( HEIGHT / 30 ))" +repage \
-        -format '%#\n' info: | grep -qx "$shot_cell" && { shot_seen=$i; break; }
+fire_by=$(deadline 20)
+until [ -n "$shot_seen" ] || past "$fire_by"; do
+    xdotool key space
+    shot fire
+    shot_seen=$(shot_row "$last_shot" 9)
 done
-[ -n "$shot_seen" ] && note "the shot flies up column 9 (screenshot $shot_seen of the burst)" ||
-    { cp "$work/burst-4.png" "$work/shots/fire-root.png"; fail "no shot seen in column 9 after Space (shots/fire-root.png)"; }
+[ -n "$shot_seen" ] && note "the shot flies up column 9 (seen in row $shot_seen)" ||
+    fail "no shot seen in column 9 after Space ($last_shot)"
 
 xdotool key Escape
 expect quit quit
-wait_for quit 3 "$row18" && note "quit question shown"
+wait_for quit 10 "$row18" && note "quit question shown"
 xdotool type --delay 40 y
 xdotool key Return
 wait_game_end 10
@@ -193,53 +216,19 @@ grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
 
 # --- 2. A whole game that beats the hiscore ---------------------------------
 # A stored -1 is beaten by a count of 0, so the game needs only to last its
-# minute: the gun keeps away from the plane, which drops bombs only when it
-# flies over the gun's two columns.
+# minute: in this game a gun left standing is hit at most twice.
 printf ' -1 \r\nNobody\r\n' >"$work/play/vind.hi"
+start_at "$kept_time"
 start_game
 into_game -2
-learn_digits
-
-# The plane's column: the cells of rows 2..15 showing its green, column by
-# column, the most lit one.
-plane_column() {
-    convert "$1" -crop "$(area 2 2 20 15)" +repage -fill black +opaque 'rgb(0,170,0)' \
-        -scale '19x1!' -depth 8 txt:- |
-        awk -F'[(,)]' 'NR > 1 { g = $4 + 0; if (g > best) { best = g; col = $1 + 2 } } END { if (best > 0) print col }'
-}
-
-gun=10
-moves=0
-game_over=
 play_ticks=$(cpu_ticks)
 play_ns=$(now_ns)
-for _ in $(seq 500); do
-    shot play
-    secs=$(clock_seconds "$last_shot")
-    if [ -z "$secs" ]; then
-        # The panel's clock is gone, twice: the game-over screen.
-        [ -n "${no_clock:-}" ] && { game_over=1; break; }
-        no_clock=1
-        continue
-    fi
-    no_clock=
-    plane=$(plane_column "$last_shot")
-    if [ -n "$plane" ] && [ "$plane" -ge $((gun - 2)) ] && [ "$plane" -le $((gun + 3)) ]; then
-        # Too near: over to the far side of the playfield, the steps sent at
-        # once.
-        if [ "$plane" -le 11 ]; then target=18; else target=3; fi
-        if [ "$target" -gt "$gun" ]; then key=Right; n=$((target - gun)); else key=Left; n=$((gun - target)); fi
-        xdotool key --delay 8 $(for _ in $(seq "$n"); do echo "$key"; done)
-        gun=$target
-        moves=$((moves + 1))
-    fi
-done
+expect name name
+wait_for name 100 "$whole" && note "the game ran its minute: the hiscore is beaten, the name asked"
 play_ticks=$(( $(cpu_ticks) - play_ticks ))
 play_ms=$(( ($(now_ns) - play_ns) / 1000000 ))
 tick_rate=$(getconf CLK_TCK)
-note "the game ran its minute, the gun moved away from the plane $moves times;" \
-     "it used $(( play_ticks * 100000 / tick_rate / play_ms ))% of a processor"
-[ -n "$game_over" ] || fail "the game did not end within its minute ($last_shot)"
+note "the game used $(( play_ticks * 100000 / tick_rate / play_ms ))% of a processor while it ran"
 grep -q 'failed your mission' "$work/game.out" && fail "bombs ended the mission before the minute was over"
 
 # The congratulation's name prompt waits for the name: "Rör Ek" has a
@@ -274,13 +263,13 @@ saved_bytes=$(od -An -tx1 "$work/play/vind.hi" | tr -d ' \n')
 printf ' 0 \r\n\r\n' >"$work/play/vind.hi"
 (cd "$work/play" && exec script -qefc "exec wine '$game'" /dev/null >"$work/console.out" 2>&1 </dev/null) &
 game_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^VINDKAMPEN$' 2>/dev/null | head -1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^VINDKAMPEN$' 2>/dev/null | head -1)
 if [ -z "$window" ]; then
     fail "started from a terminal, the game's window did not appear: $(head -c 300 "$work/console.out")"
 else
     geometry
     expect title title
-    wait_for title-3 20 "$whole"
+    wait_for title-3 40 "$whole"
     program=$(pgrep -xf "$game" | head -1)
     if [ -z "$program" ]; then
         fail "the game's process is not to be found"

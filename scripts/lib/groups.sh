@@ -1,0 +1,96 @@
+# The groups of ./test and the summary at its end. Sourced by ./test:
+#
+#   group NAME COMMAND [ARG...]   runs one group: its output shown as it
+#                                 comes and kept; its time, its status and
+#                                 its skips noted. Its status is the
+#                                 command's.
+#   ctest_group NAME DIR [ARG...] a group of ctest in build directory DIR
+#                                 (ctest's own arguments after it), with
+#                                 every test ctest skipped as a skip line
+#   skip GROUP WHAT REASON        a skip line, as any group prints one
+#   groups_summary                the summary: each group with its time and
+#                                 status, then every skip with its reason,
+#                                 then the groups that failed; its status
+#                                 is 1 when any did
+#
+# A skip is one line on standard output, "SKIP: GROUP: WHAT: REASON"; every
+# such line a group prints is in the summary. A group whose parts run side
+# by side (the browser engines) may give each part's result and time as
+# lines "PART: NAME: ok|FAILED: SECONDS"; the summary lists them under it.
+#
+# The command's status is the group's. A function of several steps joins
+# them with && (or checks each): `set -e` does not reach into a command run
+# as a condition, as a group is when ./test goes on after it fails.
+
+groups_names=()
+groups_times=()
+groups_results=()
+groups_log_dir=$(mktemp -d)
+groups_started=$SECONDS
+trap 'rm -rf "$groups_log_dir"' EXIT
+
+skip() { echo "SKIP: $1: $2: $3"; }
+
+# Seconds as m:ss.
+groups_clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+
+group() {
+    local name=$1 log start=$SECONDS status
+    log=$(printf '%s/%03d.log' "$groups_log_dir" "${#groups_names[@]}")
+    shift
+    echo "=== $name"
+    # The group's own output goes on as it comes; its status is its
+    # command's, whatever this shell's settings.
+    set +e
+    "$@" 2>&1 | tee "$log"
+    status=${PIPESTATUS[0]}
+    set -e
+    groups_names+=("$name")
+    groups_times+=($((SECONDS - start)))
+    if [ "$status" -eq 0 ]; then groups_results+=(ok); else groups_results+=("FAILED (status $status)"); fi
+    echo "=== $name: ${groups_results[-1]} in $(groups_clock $((SECONDS - start)))"
+    return "$status"
+}
+
+# ctest in DIR, then a skip line for each test it skipped, with the reason
+# the test gave (GoogleTest's GTEST_SKIP message), from ctest's own log.
+groups_ctest() {
+    local group=$1 dir=$2 status=0
+    shift 2
+    (cd "$dir" && ctest "$@") || status=$?
+    [ -f "$dir/Testing/Temporary/LastTest.log" ] &&
+        awk -v group="$group" '
+            /^[0-9]+\/[0-9]+ Test: / { name = substr($0, index($0, " Test: ") + 7); reason = ""; skipped = 0; next }
+            /: Skipped$/ { skipped = 1; reason = ""; next }
+            skipped && /^\[  SKIPPED \]/ { print "SKIP: " group ": " name ": " reason; skipped = 0; next }
+            skipped { reason = reason (reason == "" ? "" : " ") $0; next }
+            /^SKIP: / { print }
+        ' "$dir/Testing/Temporary/LastTest.log"
+    return "$status"
+}
+ctest_group() { group "$1" groups_ctest "$@"; }
+
+groups_summary() {
+    local i failed=() skips
+    echo
+    echo "=== Summary of ./test: $(groups_clock $((SECONDS - groups_started))) in all"
+    for i in "${!groups_names[@]}"; do
+        printf '  %-36s %7s  %s\n' "${groups_names[i]}" "$(groups_clock "${groups_times[i]}")" "${groups_results[i]}"
+        while IFS=: read -r _ part result seconds; do
+            printf '    %-34s %7s  %s\n' "${part# }" "$(groups_clock "${seconds# }")" "${result# }"
+        done < <(grep '^PART: ' "$(printf '%s/%03d.log' "$groups_log_dir" "$i")" 2>/dev/null || true)
+        [ "${groups_results[i]}" = ok ] || failed+=("${groups_names[i]}")
+    done
+    skips=$(cat "$groups_log_dir"/*.log 2>/dev/null | grep '^SKIP: ' || true)
+    if [ -n "$skips" ]; then
+        echo "  Skipped:"
+        sed 's/^SKIP: /    /' <<<"$skips"
+    else
+        echo "  Nothing was skipped."
+    fi
+    if [ ${#failed[@]} -gt 0 ]; then
+        echo "  FAILED: $(printf '%s, ' "${failed[@]}" | sed 's/, $//')"
+        return 1
+    fi
+    echo "  Every group passed."
+}

@@ -46,7 +46,7 @@ group() {
     groups_names+=("$name")
     groups_times+=($((SECONDS - start)))
     if [ "$status" -eq 0 ]; then groups_results+=(ok); else groups_results+=("FAILED (status $status)"); fi
-    echo "=== $name: ${groups_results[-1]} in $(groups_clock $((SECONDS - start)))"
+    echo "=== $name: ${groups_results[-1]} in $(groups_clock "${groups_times[-1]}")"
     return "$status"
 }
 

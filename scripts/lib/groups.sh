@@ -7,6 +7,7 @@
 #   ctest_group NAME DIR [ARG...] a group of ctest in build directory DIR
 #                                 (ctest's own arguments after it), with
 #                                 every test ctest skipped as a skip line
+#   groups_ctest NAME DIR [ARG...] the same as one step of a group
 #   skip GROUP WHAT REASON        a skip line, as any group prints one
 #   groups_summary                the summary: each group with its time and
 #                                 status, then every skip with its reason,

@@ -7,6 +7,7 @@
 #   ctest_group NAME DIR [ARG...] a group of ctest in build directory DIR
 #                                 (ctest's own arguments after it), with
 #                                 every test ctest skipped as a skip line
+#   groups_ctest NAME DIR [ARG...] the same as one step of a group
 #   skip GROUP WHAT REASON        a skip line, as any group prints one
 #   groups_summary                the summary: each group with its time and
 #                                 status, then every skip with its reason,
@@ -48,7 +49,7 @@ group() {
     groups_names+=("$name")
     groups_times+=($((SECONDS - start)))
     if [ "$status" -eq 0 ]; then groups_results+=(ok); else groups_results+=("FAILED (status $status)"); fi
-    echo "=== $name: ${groups_results[-1]} in $(groups_clock $((SECONDS - start)))"
+    echo "=== $name: ${groups_results[-1]} in $(groups_clock "${groups_times[-1]}")"
     return "$status"
 }
 

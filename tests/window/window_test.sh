@@ -15,7 +15,9 @@ start_xvfb 1920x1080
 # the window's place (X Y WIDTH HEIGHT).
 start_probe() {
     : >"$work/keys.txt"
-    "$probe" "$@" >"$work/keys.txt" 2>"$work/probe.err" &
+    # In the work directory: F12, the key that ends it, also saves a
+    # screenshot in the directory it runs in.
+    (cd "$work" && exec "$probe" "$@" >"$work/keys.txt" 2>"$work/probe.err") &
     game_pid=$!
     local by
     by=$(deadline 30)

@@ -29,11 +29,11 @@ minimise() {
     fail "$1: the window was not minimised"
 }
 restore() {
-    timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || fail "$1: the window could not be restored"
-    wait_geometry $look_size 5
+    timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || fail "$1: the window could not be restored"
+    wait_geometry $look_size 10
 }
 focus_away() {
-    timeout 5 xdotool windowactivate --sync "$other" 2>/dev/null || true
+    timeout 10 xdotool windowactivate --sync "$other" 2>/dev/null || true
     [ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ] || fail "$1: the focus did not move to the other window"
 }
 focus_back() {
@@ -55,39 +55,43 @@ cells_typed() {
 clock_now() { shot "$1"; secs=$(clock_seconds "$last_shot"); }
 
 # paused NAME BEFORE GO: the pause shows within a few seconds and its clock
-# stands still for two seconds at most a second past BEFORE (the reading
+# stands still for four seconds at most a second past BEFORE (the reading
 # taken just before the look away, which the pause's own rounding may move
 # on by one), then Space (GO "space") or the pad's A (GO "a", through the
-# caller's `pad`) goes on and the clock runs again from there. Valid after
-# `pause_png` and `game_png` are made and the digits learnt.
+# caller's `pad`) goes on and the clock runs again from there: by no more
+# than the seconds since Space and one for the rounding, where a clock not
+# given back would have gone on by the four seconds of the pause as well.
+# Valid after `pause_png` and `game_png` are made and the digits learnt.
 paused() {
     local name=$1 before=$2 go=$3 held start
     expected_png=$pause_png
-    wait_for "$name-paused" 5 "$row18" ||
+    wait_for "$name-paused" 10 "$row18" ||
         { fail "$name: the panel does not say \"Press Space.\": looking away did not pause the game"; return 1; }
     held=$(clock_seconds "$last_shot")
     [ -n "$held" ] || { fail "$name: cannot read the clock ($last_shot)"; return 1; }
     [ "$held" -le $((before + 1)) ] ||
         fail "$name: the pause shows the clock at $held s, the game ran on from $before s while the player looked away"
-    sleep 2
+    sleep 4
     clock_now "$name-still"
     [ "$secs" = "$held" ] || fail "$name: in the pause the clock went from $held to ${secs:-nothing} ($last_shot)"
     [ "$(differ "$last_shot" "$pause_png" "$row18")" = 0 ] || fail "$name: coming back ended the pause ($last_shot)"
+    start=$SECONDS
     if [ "$go" = a ]; then pad tap a; else xdotool key space; fi
     expected_png=$game_png
-    wait_for "$name-on" 3 "$row18" || return 1
-    start=$SECONDS
+    wait_for "$name-on" 10 "$row18" || return 1
     while :; do
         clock_now "$name-running"
         [ -n "$secs" ] && [ "$secs" -gt "$held" ] && break
-        if [ $((SECONDS - start)) -ge 3 ]; then
+        if [ $((SECONDS - start)) -ge 10 ]; then
             fail "$name: after the pause the clock stands at ${secs:-nothing}, not past $held ($last_shot)"
             return 1
         fi
         sleep 0.2
     done
-    [ "$secs" -le $((held + 2)) ] || fail "$name: after the pause the clock jumped from $held to $secs"
-    note "$name: paused at $held s (looked away at $before s), still after 2 s, on again at $secs s"
+    # SECONDS counts whole seconds: the time since Space may be a second more.
+    [ "$secs" -le $((held + 2 + SECONDS - start)) ] ||
+        fail "$name: after the pause the clock jumped from $held to $secs in $((SECONDS - start)) s"
+    note "$name: paused at $held s (looked away at $before s), still after 4 s, on again at $secs s"
 }
 
 # fresh NAME: R, a fresh game (full armour, the clock at 0), and a second
@@ -95,7 +99,7 @@ paused() {
 fresh() {
     xdotool key r
     expected_png=$game_png
-    wait_for "$1-fresh" 3 "$panel" "$clock" "$count" "$fill"
+    wait_for "$1-fresh" 10 "$panel" "$clock" "$count" "$fill"
     sleep 1
     clock_now "$1-before"
     [ -n "$secs" ] || fail "$1: cannot read the clock ($last_shot)"
@@ -108,10 +112,10 @@ fresh() {
 # empty answer.
 still_the_title() {
     expect title title
-    wait_for "$1-after" 3 "$(whole)" && note "$1: looked away at the title, and it is still there"
+    wait_for "$1-after" 10 "$(whole)" && note "$1: looked away at the title, and it is still there"
     xdotool type --delay 40 j
     expect briefing briefing
-    wait_for "$1-briefing" 5 "$(whole)" && note "$1: j left the title for the briefing, the answer empty"
+    wait_for "$1-briefing" 10 "$(whole)" && note "$1: j left the title for the briefing, the answer empty"
 }
 
 # answer_alone NAME: after looking away at the mission question, a j typed

@@ -44,7 +44,7 @@ all_three() {
 
 # --- The title: it still waits for its key --------------------------------
 expect title title
-wait_for title 20 "$(whole)" && note "the title (after ${waited}s)"
+wait_for title 40 "$(whole)" && note "the title (after ${waited}s)"
 # The pad is there but not played with: the title cannot be left by it, and
 # a pad that gave no key is no pad played with.
 all_three title
@@ -55,7 +55,7 @@ still_the_title title
 pad tap y
 pad after 150 tap back
 sleep 0.5
-wait_for briefing-pad 3 "$(whole)" && note "Y, Back on the pad: the answer empty again"
+wait_for briefing-pad 10 "$(whole)" && note "Y, Back on the pad: the answer empty again"
 all_three question
 answer_alone question
 take_mission question

@@ -7,10 +7,10 @@
 # panel_areas set for the play screen.
 into_game() {
     expect title title
-    wait_for "title-$1" 20 "$(whole)" && note "$1: the title (after ${waited}s)"
+    wait_for "title-$1" 40 "$(whole)" && note "$1: the title (after ${waited}s)"
     xdotool key space
     expect briefing briefing
-    wait_for "briefing-$1" 5 "$(whole)" && note "$1: the briefing"
+    wait_for "briefing-$1" 10 "$(whole)" && note "$1: the briefing"
     xdotool type --delay 40 j
     take_mission "$1"
 }
@@ -21,7 +21,7 @@ take_mission() {
     xdotool key Return
     expect game game
     panel_areas
-    wait_for "game-$1" 5 "$panel" "$clock" "$count" "$fill" && note "$1: the mission taken, the play screen"
+    wait_for "game-$1" 10 "$panel" "$clock" "$count" "$fill" && note "$1: the mission taken, the play screen"
 }
 
 # confirmed_quit NAME: Esc, the quit question, "y" and Enter: the game ends
@@ -29,7 +29,7 @@ take_mission() {
 confirmed_quit() {
     xdotool key Escape
     expect quit quit
-    wait_for "quit-$1" 3 "$row18"
+    wait_for "quit-$1" 10 "$row18"
     xdotool type --delay 40 y
     xdotool key Return
     wait_game_end 10

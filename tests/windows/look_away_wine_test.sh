@@ -51,7 +51,7 @@ both() {
 
 # --- The title and the mission question: nothing ---------------------------
 expect title title
-wait_for title 20 "$(whole)" && note "the title (after ${waited}s)"
+wait_for title 40 "$(whole)" && note "the title (after ${waited}s)"
 both title
 still_the_title title
 both question

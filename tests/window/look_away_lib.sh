@@ -23,9 +23,11 @@ start_other() {
 
 # The ways of looking away and coming back, each NAME naming the moment in
 # what a failure says.
+# Each way of looking away sets `away_ns`, the moment it was done, so that
+# `paused` knows how long after the clock's reading the game was left.
 minimise() {
     xdotool windowminimize --sync "$window"
-    for _ in $(seq 50); do xwininfo -id "$window" | grep -q IsUnMapped && return 0; sleep 0.1; done
+    for _ in $(seq 50); do xwininfo -id "$window" | grep -q IsUnMapped && { away_ns=$(now_ns); return 0; }; sleep 0.1; done
     fail "$1: the window was not minimised"
 }
 restore() {
@@ -34,6 +36,7 @@ restore() {
 }
 focus_away() {
     timeout 10 xdotool windowactivate --sync "$other" 2>/dev/null || true
+    away_ns=$(now_ns)
     [ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ] || fail "$1: the focus did not move to the other window"
 }
 focus_back() {
@@ -55,22 +58,27 @@ cells_typed() {
 clock_now() { shot "$1"; secs=$(clock_seconds "$last_shot"); }
 
 # paused NAME BEFORE GO: the pause shows within a few seconds and its clock
-# stands still for four seconds at most a second past BEFORE (the reading
-# taken just before the look away, which the pause's own rounding may move
-# on by one), then Space (GO "space") or the pad's A (GO "a", through the
-# caller's `pad`) goes on and the clock runs again from there: by no more
-# than the seconds since Space and one for the rounding, where a clock not
-# given back would have gone on by the four seconds of the pause as well.
-# Valid after `pause_png` and `game_png` are made and the digits learnt.
+# stands still for four seconds. It holds the clock where it stood as the
+# player looked away: at most BEFORE (the reading `fresh` took) plus the
+# whole seconds from that reading to the look away (`away_ns`, long on a
+# busy machine), one for the pause's own rounding and two for the game to
+# see the look away; a game that paused only on the way back would have run
+# on by the six seconds looked away. Then Space (GO "space") or the pad's A
+# (GO "a", through the caller's `pad`) goes on and the clock runs again from
+# there: by no more than the seconds since Space and one for the rounding,
+# where a clock not given back would have gone on by the four seconds of the
+# pause as well. Valid after `pause_png` and `game_png` are made and the
+# digits learnt.
 paused() {
-    local name=$1 before=$2 go=$3 held start
+    local name=$1 before=$2 go=$3 held start late
     expected_png=$pause_png
     wait_for "$name-paused" 10 "$row18" ||
         { fail "$name: the panel does not say \"Press Space.\": looking away did not pause the game"; return 1; }
     held=$(clock_seconds "$last_shot")
     [ -n "$held" ] || { fail "$name: cannot read the clock ($last_shot)"; return 1; }
-    [ "$held" -le $((before + 1)) ] ||
-        fail "$name: the pause shows the clock at $held s, the game ran on from $before s while the player looked away"
+    late=$(( (away_ns - read_ns + 999999999) / 1000000000 ))
+    [ "$held" -le $((before + 3 + late)) ] ||
+        fail "$name: the pause shows the clock at $held s, the game ran on from $before s while the player looked away (${late} s from the reading to the look away)"
     sleep 4
     clock_now "$name-still"
     [ "$secs" = "$held" ] || fail "$name: in the pause the clock went from $held to ${secs:-nothing} ($last_shot)"
@@ -102,6 +110,7 @@ fresh() {
     wait_for "$1-fresh" 10 "$panel" "$clock" "$count" "$fill"
     sleep 1
     clock_now "$1-before"
+    read_ns=$shot_ns
     [ -n "$secs" ] || fail "$1: cannot read the clock ($last_shot)"
 }
 
@@ -146,19 +155,19 @@ learn_pictures() {
     panel_areas
 }
 
-# In a fresh game each: minimised for three seconds, or the focus away as
+# In a fresh game each: minimised for six seconds, or the focus away as
 # long, then the pause, its clock held, until Space.
 paused_by_minimise() {
     fresh minimise
     minimise minimised
-    sleep 3
+    sleep 6
     restore minimised
     paused minimised "${secs:-0}" space
 }
 paused_by_focus() {
     fresh focus
     focus_away focus
-    sleep 3
+    sleep 6
     focus_back focus
     paused focus "${secs:-0}" space
 }

@@ -71,7 +71,8 @@ fresh pad
 pad tap right
 sleep 0.3
 pad unplug
-sleep 3
+away_ns=$(now_ns)
+sleep 6
 pad plug
 sleep 0.3
 paused pad "${secs:-0}" a

@@ -98,29 +98,35 @@ xdotool key space r
 expect game game
 wait_for game-2x 10 "$panel" "$clock" "$count" "$fill" && note "R: a fresh game"
 
-# The clock and the wall clock, each as the screenshot was taken.
+# The clock as the screenshot showed it, and when that was.
 seconds_before=$(clock_seconds "$last_shot")
+read_ns=$shot_ns
 [ -n "$seconds_before" ] || fail "cannot read the clock ($last_shot)"
 xdotool windowminimize --sync "$window"
 xwininfo -id "$window" | grep -q IsUnMapped || fail "the window was not minimised"
+away_ns=$(now_ns)
 ticks_before=$(cpu_ticks)
-sleep 3
+sleep 6
 ticks_after=$(cpu_ticks)
 ticks=$((ticks_after - ticks_before))
 tick_rate=$(getconf CLK_TCK)
-note "minimised: $ticks ticks of processor time in 3 s (at $tick_rate a second)"
+note "minimised: $ticks ticks of processor time in 6 s (at $tick_rate a second)"
 # Under 5 % of one processor: the game sleeps, it does not spin.
-[ $((ticks * 100)) -lt $((tick_rate * 3 * 5)) ] || fail "minimised, the game used $ticks ticks in 3 s"
+[ $((ticks * 100)) -lt $((tick_rate * 6 * 5)) ] || fail "minimised, the game used $ticks ticks in 6 s"
 timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null || fail "the window could not be restored"
 wait_geometry 1280 960 10
 # Restored, the game shows the pause its minimising made, the clock held
-# where it stood (the pause's reading rounds to the nearest second).
+# where it stood as the window went: at most the reading before plus the
+# whole seconds from it to the minimising (long on a busy machine), one for
+# the pause's own rounding and two for the game to see the minimising. A
+# game that ran on while minimised would be six seconds further on.
 expect pause pause
 wait_for restored 10 "$(whole)" "$playfield" "$clock" "$count" "$fill" && note "restored and redrawn, paused"
 seconds_after=$(clock_seconds "$last_shot")
+late=$(( (away_ns - read_ns + 999999999) / 1000000000 ))
 if [ -n "$seconds_before" ] && [ -n "$seconds_after" ]; then
-    note "the clock went from $seconds_before to $seconds_after while minimised for 3 s"
-    [ "$seconds_after" -ge "$seconds_before" ] && [ "$seconds_after" -le $((seconds_before + 1)) ] ||
+    note "the clock went from $seconds_before to $seconds_after while minimised for 6 s ($late s from the reading to the minimising)"
+    [ "$seconds_after" -ge "$seconds_before" ] && [ "$seconds_after" -le $((seconds_before + 3 + late)) ] ||
         fail "while minimised the clock went from $seconds_before to $seconds_after: the game ran on"
 else
     fail "cannot read the clock after the restore ($last_shot)"

@@ -2,17 +2,18 @@
 # Two releases of one commit are the same, byte for byte: the commit is
 # cloned twice, into directories of different names and depths, and
 # scripts/release runs in each, one after the other, the second with
-# another umask, time zone and locale; then every file of the two releases
-# is compared. Where one differs, the members of the archives that differ
+# another umask, time zone and locale, and its own fresh cache, so that it
+# builds SDL2 and libpng from Debian's sources again in another directory;
+# then every file of the two releases is compared. Where one differs, the members of the archives that differ
 # are named, with the first bytes that differ.
 #
 #   tests/release/reproducible.sh [COMMIT]
 #
 # COMMIT is HEAD by default, and must be committed (a release is made of a
 # commit). The clones are made in a temporary directory and removed at the
-# end; VK_KEEP_CLONES=1 keeps them. Each release builds everything afresh,
-# the Windows libraries included: 5 to 6 minutes on 15 shared cores, 12 on
-# 2 (taskset -c 0,1), on the development machine.
+# end; VK_KEEP_CLONES=1 keeps them. The first release takes 1.5 minutes on
+# 7 cores of the development machine with the libraries cached, the second
+# 4.5 with them built afresh: 6 minutes in all.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 commit=$(git -C "$top" rev-parse --verify "${1:-HEAD}^{commit}") || exit 2
@@ -43,8 +44,10 @@ release() {
 release one "$work/one/vindkampen" TZ=UTC LC_ALL=C.UTF-8
 # A second later at least, so that no time can agree by chance.
 sleep 2
+# The second builds SDL2 and libpng from Debian's sources afresh, in a
+# cache of its own: the first takes the machine's, as a player's build would.
 release two "$work/a/much/longer/path/to/the/second-clone" TZ=Pacific/Chatham LC_ALL=C \
-    bash -c 'umask 0002 && exec "$0" "$@"'
+    XDG_CACHE_HOME="$work/cache" bash -c 'umask 0002 && exec "$0" "$@"'
 one=$release_one
 two=$release_two
 

@@ -303,12 +303,14 @@ try {
     if (!(await page.until(() => Module.vk.reading === "line", null, 10))) fail("no question after the name");
     if (await untilSaid(page, /Rör Ek$/, 10)) note("the name \"Rör Ek\" is read out");
     else fail(`the live region lacks the name typed: ${JSON.stringify((await saidLines(page)).slice(-4))}`);
-    const file = await keptFile(page);
-    if (file === " 0 \r\nR\x94r Ek\r\n") note("the hiscore file keeps \"Rör Ek\" in code page 437");
-    else fail(`after "Rör Ek" the kept hiscore file is ${JSON.stringify(file)}`);
+    // The program asks to play again once the browser has kept the file
+    // (the save waits for IndexedDB): read it then, not while it is written.
     const againLine = await page.until(() => [...document.querySelectorAll("#said p")].some((p) =>
       p.textContent.includes("Do you want to play again?")), null, 10);
     if (!againLine) fail("the live region lacks \"Do you want to play again?\"");
+    const file = await keptFile(page);
+    if (file === " 0 \r\nR\x94r Ek\r\n") note("the hiscore file keeps \"Rör Ek\" in code page 437");
+    else fail(`after "Rör Ek" and the question to play again the kept hiscore file is ${JSON.stringify(file)}`);
     const beforeHidden = await shown(page);
     await setHidden(page, true);
     await sleep(400);

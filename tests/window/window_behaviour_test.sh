@@ -17,6 +17,7 @@ set -uo pipefail
 game=${1:?usage: window_behaviour_test.sh PATH/TO/gamepad_game PATH/TO/game_pictures}
 pictures=${2:?usage: window_behaviour_test.sh PATH/TO/gamepad_game PATH/TO/game_pictures}
 source "$(dirname "$0")/game_window_lib.sh"
+source "$(dirname "$0")/play_lib.sh"
 other_pid=
 
 prepare_pictures
@@ -26,7 +27,6 @@ start_wm
 start_game
 note "window ${WIDTH}x${HEIGHT} at $X,$Y"
 [ "$WIDTH" = 1920 ] && [ "$HEIGHT" = 1440 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 1920x1440"
-whole() { echo "${WIDTH}x${HEIGHT}+0+0"; }
 
 # --- Three times: the graphics screen, then the text screen -----------------
 expect title title
@@ -201,16 +201,7 @@ wait_for pause-after-minimise 10 "$row18" && note "after minimising with Alt dow
 xdotool key space
 
 # --- Quit ----------------------------------------------------------------
-xdotool key Escape
-expect quit quit
-wait_for quit 10 "$row18"
-xdotool type --delay 40 y
-xdotool key Return
-wait_game_end 10
-[ "$game_status" = 0 ] || fail "the game ended with status $game_status, not 0"
-grep -q 'failed your mission' "$work/game.out" && fail "bombs ended the game before the test did"
-grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
-    fail "the farewell line is not in the game's output: $(head -c 300 "$work/game.out")"
+confirmed_quit quit
 
 if [ "$failures" -gt 0 ]; then
     echo "window behaviour test: $failures failures" >&2

@@ -22,9 +22,9 @@ start_other() {
 }
 
 # The ways of looking away and coming back, each NAME naming the moment in
-# what a failure says.
-# Each way of looking away sets `away_ns`, the moment it was done, so that
-# `paused` knows how long after the clock's reading the game was left.
+# what a failure says. Each way of looking away sets `away_ns`, the moment
+# it was done, so that `paused` knows how long after the clock's reading the
+# game was left.
 minimise() {
     xdotool windowminimize --sync "$window"
     for _ in $(seq 50); do xwininfo -id "$window" | grep -q IsUnMapped && { away_ns=$(now_ns); return 0; }; sleep 0.1; done

@@ -26,6 +26,7 @@ public:
     bool pacesFrames() const override { return real_.pacesFrames(); }
     bool frameWanted() override { return real_.frameWanted(); }
     void pump(Input& into) override;
+    Looked look() override { return real_.look(); }
     Micros now() override { return real_.now(); }
     TimeOfDay timeOfDay() override { return real_.timeOfDay(); }
     void sleepUntil(Micros d) override { real_.sleepUntil(d); }

@@ -12,8 +12,10 @@ namespace {
 // Keys beyond this many unread ones are dropped, as a full keyboard buffer
 // drops them: a storm of held keys cannot grow memory without bound.
 constexpr std::size_t kKeyQueueLimit = 1024;
-// How often the keyboard is looked at while the game runs flat out.
-constexpr Micros kPumpInterval = 1'000;
+// How often the keyboard is looked at while the program works without
+// reading it (an explosion, the title's hold), so that closing the window
+// still ends it at once.
+constexpr Micros kLookInterval = 1'000;
 
 int stopStatus(StopRequest stop) {
     switch (stop) {
@@ -26,9 +28,9 @@ int stopStatus(StopRequest stop) {
 
 Console::Console(Platform& platform)
     : platform_(platform),
-      clock_(platform.timeOfDay(), platform.now()),
+      clock_(platform.timeOfDay(), 0),
       virtualNow_(platform.now()),
-      lastPump_(virtualNow_) {}
+      lastLook_(virtualNow_) {}
 
 void Console::enterTextMode() {
     openTextScreen();
@@ -48,10 +50,17 @@ void Console::xorSprite(const SpriteImage& image, int x, int y) {
 void Console::pumpInput() {
     Input input;
     platform_.pump(input);
-    lastPump_ = platform_.now();
+    lastLook_ = platform_.now();
     for (std::string& k : input.keys)
         if (keys_.size() < kKeyQueueLimit) keys_.push_back(std::move(k));
     if (input.stop != StopRequest::None) throw ProgramEnd{EndKind::Stopped, stopStatus(input.stop), {}};
+}
+
+bool Console::lookAtInput() {
+    const Looked looked = platform_.look();
+    lastLook_ = platform_.now();
+    if (looked.stop != StopRequest::None) throw ProgramEnd{EndKind::Stopped, stopStatus(looked.stop), {}};
+    return looked.keyWaiting;
 }
 
 void Console::reading(KeyReading how) {
@@ -118,6 +127,7 @@ void Console::spend(Work work, int count) {
     }
     catchUpAtMost();
     virtualNow_ += costOf(work) * count;
+    workTime_ += costOf(work) * count;
     // What the work before changed is on its way to the display now, before
     // any time passes: a pass that moved the gun is shown as it ends, at
     // most once a pass, and a pass that changed nothing costs nothing.
@@ -137,14 +147,15 @@ void Console::catchUpAtMost() {
 
 void Console::keepPace(bool aKeyEndsTheSleep) {
     Micros now = platform_.now();
-    if (now - lastPump_ >= kPumpInterval) pumpInput();
+    bool keyWaiting = false;
+    if (now - lastLook_ >= kLookInterval) keyWaiting = lookAtInput();
     presentIfWanted();
-    // A key already taken in is not slept on: the next pass reads it now.
-    while (virtualNow_ - now >= kSleepChunk && !(aKeyEndsTheSleep && !keys_.empty())) {
+    // A key waiting is not slept on: the next pass reads it now.
+    while (virtualNow_ - now >= kSleepChunk && !(aKeyEndsTheSleep && (keyWaiting || !keys_.empty()))) {
         // A host that paces its frames ends the sleep itself when it wants
         // one.
         platform_.sleepUntil(virtualNow_);
-        pumpInput();
+        keyWaiting = lookAtInput();
         now = platform_.now();
         presentIfWanted();
     }
@@ -163,13 +174,14 @@ void Console::showOneFrame() {
     sleepThrough(virtualNow_);
     present();
     virtualNow_ = std::max(virtualNow_, platform_.now()) + kFrameInterval;
+    workTime_ += kFrameInterval;
     sleepThrough(virtualNow_);
 }
 
 void Console::sleepThrough(Micros until) {
     for (Micros now = platform_.now(); now < until; now = platform_.now()) {
         platform_.sleepUntil(until);
-        pumpInput();
+        lookAtInput();
     }
 }
 
@@ -190,9 +202,10 @@ void Console::showOneHostFrame() {
             break;
         }
         platform_.sleepUntil(now + kFrameInterval);
-        pumpInput();
+        lookAtInput();
     }
     virtualNow_ = std::max(virtualNow_, platform_.now());
+    workTime_ += kFrameInterval;
 }
 
 void Console::presentIfWanted() {
@@ -230,7 +243,7 @@ void Console::errorStop(std::string_view message) {
     const Micros until = platform_.now() + 500'000;
     while (platform_.now() < until) {
         platform_.sleepUntil(until);
-        pumpInput();
+        lookAtInput();
     }
     pumpInput();
     keys_.clear();

@@ -59,9 +59,20 @@ public:
     void xorSprite(const SpriteImage& image, int x, int y);
     void setPalette(int attribute, std::int32_t value) { vk::setPalette(screen_, attribute, value); }
 
-    // The game clock.
-    void setClock(std::string_view hhmmss) { clock_.set(hhmmss, platform_.now()); }
-    std::string readClock() const { return clock_.read(platform_.now()); }
+    // The game clock. It runs on the machine's own time: the reference
+    // durations of the work done (passes, empty iterations, display frames),
+    // which real time follows as closely as the host allows. So a stall of
+    // the host (a dragged window, a suspended laptop) costs the player no
+    // seconds of the minute, a slow host plays the same game more slowly,
+    // and a game is the same on every host: the clock a pass reads depends
+    // only on the passes before it. The waits for the player do not move
+    // it; every wait inside a game sets it back to its reading afterwards,
+    // and no reading is taken outside one.
+    void setClock(std::string_view hhmmss) { clock_.set(hhmmss, workTime_); }
+    std::string readClock() const { return clock_.read(workTime_); }
+    // The machine's own time: the sum of the reference durations of the work
+    // done since the program started.
+    Micros workTime() const { return workTime_; }
 
     // Random numbers.
     void seedRandom() { random_.seed(platform_.timeOfDay()); }
@@ -101,7 +112,11 @@ public:
     std::string textScreenUtf8() const;
 
 private:
+    // A read of the keyboard: the keys the host holds come into the queue.
     void pumpInput();
+    // A look while sleeping: a stop ends the program at once; a key waiting
+    // stays with the host until the next read. Says whether one waits.
+    bool lookAtInput();
     void catchUpAtMost();
     void keepPace(bool aKeyEndsTheSleep);
     // A host that paces its frames takes a changed picture when it wants one.
@@ -124,7 +139,8 @@ private:
     Micros virtualNow_;
     // When the last one-frame picture went to a host that paces its frames.
     Micros lastHostFrame_ = -kFrameInterval;
-    Micros lastPump_;
+    Micros workTime_ = 0;
+    Micros lastLook_;
     long spritesOffScreen_ = 0;
     bool inErrorStop_ = false;
     bool inLine_ = false;

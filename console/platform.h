@@ -67,6 +67,14 @@ struct Input {
     StopRequest stop = StopRequest::None;
 };
 
+// What a look at the keyboard finds while the program sleeps: whether a key
+// is waiting (which ends a pass's sleep early, so the game answers it at
+// once) and whether the host wants the program to stop.
+struct Looked {
+    bool keyWaiting = false;
+    StopRequest stop = StopRequest::None;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -81,8 +89,16 @@ public:
     // get a changed picture as soon as the pass that changed it ends.
     virtual bool pacesFrames() const { return false; }
     virtual bool frameWanted() { return true; }
-    // Append the keys that arrived since the last call, oldest first.
+    // Append the keys that arrived since the last call, oldest first. The
+    // program calls it only when it reads the keyboard (a pass's look at the
+    // keys, a wait for a key), so the keys handed over here are the ones
+    // the program takes at that read: a game is a function of its reads,
+    // whatever the host's timing, and a replay can hand the same keys to the
+    // same reads on any host.
     virtual void pump(Input& into) = 0;
+    // While the program sleeps it only looks: a key found here stays with
+    // the host until the next pump.
+    virtual Looked look() = 0;
     // Monotonic time.
     virtual Micros now() = 0;
     // The wall clock's time of day, for seeding the random numbers.

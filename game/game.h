@@ -10,6 +10,7 @@
 #include "assets/assets.h"
 #include "console/console.h"
 #include "game/state.h"
+#include "screens/hiscore_store.h"
 
 namespace vk {
 
@@ -20,6 +21,9 @@ struct Game {
     Sprites sprites;
     // Where the hiscore file lies: "vind.hi" in the current directory.
     std::filesystem::path hiscorePath = "vind.hi";
+    // Where the hiscore file's bytes come from and go to instead of that
+    // file, when set: a replay's record of them.
+    HiscoreStore* hiscoreStore = nullptr;
     // Called after every main-loop pass; tests, the soak and benchmarks
     // watch the game through it.
     std::function<void(Game&)> afterPass;

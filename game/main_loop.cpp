@@ -59,11 +59,11 @@ bool mainLoopPass(Game& g) {
     con.setColour(2);
     con.locate(2, 40);
     con.printLine(con.readClock());
-    // A reading equal to one minute ends the game. A pass that held the
-    // clock for over a second (a stalled machine, a suspended laptop: the
-    // clock runs on real time) could step past that reading unseen; any
-    // later reading of the day then ends the game too, instead of letting it
-    // run until the clock comes round a day later.
+    // A reading equal to one minute ends the game. The clock runs on the
+    // work the game does, and the longest pass (a plane shot down) holds it a
+    // quarter of a second, so no reading steps past that one unseen; should
+    // one ever, a later reading ends the game too, instead of letting it run
+    // until the clock comes round a day later.
     const std::string reading = con.readClock();
     if (reading >= kGameEnd) {
         gameOver(g);

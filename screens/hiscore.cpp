@@ -126,7 +126,8 @@ std::string formatHiscore(std::int16_t count, std::string_view name) {
 
 void loadHiscore(Game& g) {
     HiscoreParser parser;
-    const int error = hiscore_file::read(g.hiscorePath, [&](std::string_view chunk) { return parser.feed(chunk); });
+    const auto take = [&](std::string_view chunk) { return parser.feed(chunk); };
+    const int error = g.hiscoreStore ? g.hiscoreStore->read(take) : hiscore_file::read(g.hiscorePath, take);
     if (error != 0) g.con.errorStop(error == ENOENT ? kNotFound : systemMessage(error));
     const HiscoreRead read = parser.result();
     if (!read.error.empty()) g.con.errorStop(read.error);
@@ -134,7 +135,8 @@ void loadHiscore(Game& g) {
 }
 
 void saveHiscore(Game& g, const std::string& name) {
-    int error = hiscore_file::save(g.hiscorePath, formatHiscore(g.s.planesShot, name)).error;
+    const std::string bytes = formatHiscore(g.s.planesShot, name);
+    int error = g.hiscoreStore ? g.hiscoreStore->save(bytes) : hiscore_file::save(g.hiscorePath, bytes).error;
     if (error == 0) error = g.con.keepFiles();
     if (error != 0) g.con.errorStop(systemMessage(error));
 }

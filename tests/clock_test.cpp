@@ -89,15 +89,28 @@ TEST(GameClock, MalformedTextsAreRefusedAndLeaveTheClockAlone) {
     EXPECT_EQ(clock.read(0), "23:59:59");
 }
 
-TEST(GameClock, TheConsoleRunsItOnThePlatformsTime) {
+// The console runs the clock on the machine's own time: the work it has done.
+// The host's time alone (a stall, a suspended laptop) does not move it, so a
+// game is the same whatever the host did meanwhile.
+TEST(GameClock, TheConsoleRunsItOnTheWorkDoneNotOnTheHostsTime) {
     HeadlessPlatform platform({8, 15, 0, 0});
     Console console(platform);
     EXPECT_EQ(console.readClock(), "08:15:00");
     platform.advance(90 * kS);
+    EXPECT_EQ(console.readClock(), "08:15:00") << "a stall of the host moved the game clock";
+    // 90 s of passes at 2000 a second.
+    console.spend(Work::Pass, 180'000);
     EXPECT_EQ(console.readClock(), "08:16:30");
     console.setClock("00:00:00");
-    platform.advance(59'500 * kMs);
-    EXPECT_EQ(console.readClock(), "00:01:00");
+    console.spend(Work::Pass, 118'999);
+    EXPECT_EQ(console.readClock(), "00:00:59") << "59.4995 s of passes";
+    console.spend(Work::Pass);
+    EXPECT_EQ(console.readClock(), "00:01:00") << "59.5 s of passes";
+    // An explosion's empty loop is time on the clock too: 5000 of them, 80 ms.
+    console.setClock("00:00:00");
+    console.spend(Work::EmptyIteration, 5000 * 6);
+    console.spend(Work::Pass, 40);
+    EXPECT_EQ(console.readClock(), "00:00:01") << "0.48 s of empty loops and 0.02 s of passes";
 }
 
 }  // namespace

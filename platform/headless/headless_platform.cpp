@@ -40,6 +40,14 @@ void HeadlessPlatform::pump(Input& into) {
     into.stop = stop_;
 }
 
+Looked HeadlessPlatform::look() {
+    while (!timed_.empty() && timed_.front().at <= now_) {
+        pending_.push_back(std::move(timed_.front().key));
+        timed_.pop_front();
+    }
+    return {!pending_.empty(), stop_};
+}
+
 Micros HeadlessPlatform::nextTimed() const {
     return timed_.empty() ? std::numeric_limits<Micros>::max() : timed_.front().at;
 }

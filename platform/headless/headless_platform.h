@@ -50,6 +50,7 @@ public:
 
     void present(const Picture& picture) override;
     void pump(Input& into) override;
+    Looked look() override;
     Micros now() override { return now_; }
     TimeOfDay timeOfDay() override { return timeOfDay_; }
     void sleepUntil(Micros deadline) override;

@@ -223,7 +223,14 @@ void SdlPlatform::pump(Input& into) {
     drainEvents();
     for (std::string& k : pending_.keys) into.keys.push_back(std::move(k));
     pending_.keys.clear();
+    keysTold_ = 0;
     into.stop = stopRequest();
+}
+
+Looked SdlPlatform::look() {
+    drainEvents();
+    keysTold_ = pending_.keys.size();
+    return {!pending_.keys.empty(), stopRequest()};
 }
 
 Micros SdlPlatform::now() {
@@ -245,7 +252,7 @@ void SdlPlatform::sleep(Micros deadline, bool idle) {
     for (;;) {
         drainEvents();
         if (stopRequest() != StopRequest::None) return;
-        if (!pending_.keys.empty()) return;
+        if (pending_.keys.size() > keysTold_) return;
         // Controllers wake no sleep: look at them again in time.
         const Micros remaining = std::min({deadline, gamepads_.lookBy(now()), lookAway_.dueBy()}) - now();
         if (remaining <= 0) return;

@@ -39,6 +39,7 @@ public:
 
     void present(const Picture& picture) override;
     void pump(Input& into) override;
+    Looked look() override;
     Micros now() override;
     TimeOfDay timeOfDay() override;
     void sleepUntil(Micros deadline) override;
@@ -81,6 +82,9 @@ private:
     std::unique_ptr<sdl::Beeper> beeper_;
     sdl::KeyTranslator translator_;
     sdl::KeyEvents pending_;
+    // How many of the pending keys the program has been told of: a sleep
+    // ends early for a key that came since, not for one it knows waits.
+    std::size_t keysTold_ = 0;
     sdl::Gamepads gamepads_;  // their keys join the keyboard's in pending_
     bool lastKeyFromPad_ = false;  // the player plays with a pad
     sdl::LookAway lookAway_;

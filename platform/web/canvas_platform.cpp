@@ -107,6 +107,9 @@ EM_JS(void, vk_js_open, (int queueLimit), {
 
 // Takes the oldest queued keydown: its key and code as UTF-8, and its
 // modifier bits; -1 when none is queued.
+// Whether a key waits in the page's queue.
+EM_JS(int, vk_js_key_waiting, (), { return Module.vk.keys.length > 0 ? 1 : 0; });
+
 EM_JS(int, vk_js_take_key, (char* key, int keySize, char* code, int codeSize), {
     const e = Module.vk.keys.shift();
     if (!e) return -1;
@@ -447,6 +450,9 @@ public:
         // A pump that brings nothing is followed by a present.
         if (into.keys.empty()) echoDue_ = false;
     }
+
+    // A Ctrl+Break waiting is seen at the next read, a pass later.
+    Looked look() override { return {vk_js_key_waiting() != 0 || !enterHeld_.empty(), StopRequest::None}; }
 
     Micros now() override { return static_cast<Micros>(emscripten_get_now() * 1000.0); }
 

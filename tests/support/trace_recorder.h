@@ -37,6 +37,7 @@ public:
     bool pacesFrames() const override { return inner_.pacesFrames(); }
     bool frameWanted() override { return inner_.frameWanted(); }
     void pump(Input& into) override;
+    Looked look() override { return inner_.look(); }
     Micros now() override { return inner_.now(); }
     TimeOfDay timeOfDay() override { return inner_.timeOfDay(); }
     void sleepUntil(Micros deadline) override { inner_.sleepUntil(deadline); }

@@ -80,6 +80,10 @@ public:
         commands();
         window_->pump(into);
     }
+    Looked look() override {
+        commands();
+        return window_->look();
+    }
     Micros now() override { return window_->now() + skew_; }
     TimeOfDay timeOfDay() override { return window_->timeOfDay(); }
     void sleepUntil(Micros deadline) override {

@@ -1,0 +1,98 @@
+#include "replay/playback.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "game/game.h"
+#include "replay/checkpoint.h"
+
+namespace vk::replay {
+
+class Playback::Store : public HiscoreStore {
+public:
+    explicit Store(Playback& p) : p_(p) {}
+
+    int read(const std::function<bool(std::string_view)>& take) override {
+        const auto& loads = p_.replay_.hiscoreLoads;
+        // A game start the record does not have (the replay ends as it
+        // begins) reads what the last one read.
+        if (loads.empty()) return ENOENT;
+        const HiscoreLoad& load = loads[std::min(p_.nextLoad_, loads.size() - 1)];
+        ++p_.nextLoad_;
+        if (load.error != 0) return load.error;
+        if (!load.bytes.empty()) take(load.bytes);
+        return 0;
+    }
+
+    int save(std::string_view bytes) override {
+        const std::size_t first = bytes.find("\r\n");
+        std::string_view name = first == std::string_view::npos ? std::string_view{} : bytes.substr(first + 2);
+        if (name.size() >= 2 && name.substr(name.size() - 2) == "\r\n") name.remove_suffix(2);
+        p_.nameSaved_ = std::string(name);
+        return p_.nextResult();
+    }
+
+private:
+    Playback& p_;
+};
+
+Playback::Playback(Replay replay) : replay_(std::move(replay)), store_(std::make_unique<Store>(*this)) {}
+
+Playback::~Playback() = default;
+
+void Playback::attach(Game& g) {
+    g.hiscoreStore = store_.get();
+    auto before = std::move(g.afterPass);
+    g.afterPass = [this, before = std::move(before)](Game& game) {
+        if (++passes_ % replay_.checkpointPasses == 0) checkpoint(game);
+        if (before) before(game);
+    };
+}
+
+void Playback::checkpoint(Game& g) {
+    const std::size_t i = checkpointsMet_++;
+    if (mismatch_) return;
+    if (i < replay_.checkpoints.size() && replay_.checkpoints[i] == stateHash(g)) return;
+    mismatch_ = true;
+    mismatchClock_ = g.con.readClock();
+    if (onMismatch) onMismatch(mismatchClock_);
+}
+
+int Playback::nextResult() {
+    const auto& results = replay_.fileResults;
+    return nextResult_ < results.size() ? results[nextResult_++] : 0;
+}
+
+StopRequest Playback::stopDue() const {
+    if (replay_.stop != StopRequest::None && reads_ >= replay_.stopRead) return replay_.stop;
+    return StopRequest::None;
+}
+
+void Playback::pump(Input& into) {
+    if (reads_ >= replay_.reads) {
+        // The record is spent: the program ends here.
+        finished_ = true;
+        into.stop = StopRequest::WindowClosed;
+        return;
+    }
+    ++reads_;
+    while (nextKey_ < replay_.keys.size() && replay_.keys[nextKey_].read <= reads_)
+        into.keys.push_back(replay_.keys[nextKey_++].key);
+    into.stop = stopDue();
+}
+
+Looked Playback::look() {
+    const bool keyNext = nextKey_ < replay_.keys.size() && replay_.keys[nextKey_].read == reads_ + 1;
+    return {keyNext, stopDue()};
+}
+
+int Playback::keepFiles() { return nextResult(); }
+
+void Playback::advanceTo(Micros deadline) {
+    if (deadline <= now_) return;
+    if (onTimePasses) onTimePasses(now_, deadline);
+    now_ = deadline;
+}
+
+}  // namespace vk::replay

@@ -55,7 +55,7 @@ Verdict verify(std::string_view bytes, const Limits& limits) {
                     " minutes)";
     } else if (!playback.matched()) {
         v.message = "this replay stops matching " + version + " at " + playback.mismatchClock();
-    } else if (!playback.finished() && r.stop == StopRequest::None) {
+    } else if (!playback.finished() && playback.reads() < r.reads && r.stop == StopRequest::None) {
         v.message = "this replay stops matching " + version + ": the program ended before the replay did";
     } else if (playback.checkpointsMet() != r.checkpoints.size()) {
         v.message = "this replay stops matching " + version + ": the game played " +

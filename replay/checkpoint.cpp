@@ -1,6 +1,5 @@
 #include "replay/checkpoint.h"
 
-#include <bit>
 #include <cstring>
 
 #include "game/game.h"
@@ -14,7 +13,11 @@ namespace {
 class Hash {
 public:
     void add(std::uint64_t v) { h_ = (h_ ^ v) * 0x100000001b3ull; }
-    void add(float f) { add(std::uint64_t(std::bit_cast<std::uint32_t>(f))); }
+    void add(float f) {
+        std::uint32_t bits;  // std::bit_cast, which emscripten's library lacks
+        std::memcpy(&bits, &f, sizeof bits);
+        add(std::uint64_t(bits));
+    }
     void bytes(const std::uint8_t* p, std::size_t n) {
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {

@@ -139,10 +139,13 @@ void Console::spend(Work work, int count) {
 
 void Console::catchUpAtMost() {
     // After a stall, go on from a little behind real time instead of racing
-    // through the backlog; the work spent now still takes its time.
+    // through the backlog; the work spent now still takes its time. The
+    // game's clock jumps by the time lost, as the host says.
     const Micros now = platform_.now();
     const Micros maxLag = platform_.pacesFrames() ? kMaxLagPacedFrames : kMaxLag;
-    if (now - virtualNow_ > maxLag) virtualNow_ = now - maxLag;
+    const Micros late = now - virtualNow_ > maxLag ? now - maxLag - virtualNow_ : 0;
+    virtualNow_ += late;
+    timeLost_ += platform_.timeLost(workTime_, late);
 }
 
 void Console::keepPace(bool aKeyEndsTheSleep) {

@@ -59,20 +59,22 @@ public:
     void xorSprite(const SpriteImage& image, int x, int y);
     void setPalette(int attribute, std::int32_t value) { vk::setPalette(screen_, attribute, value); }
 
-    // The game clock. It runs on the machine's own time: the reference
+    // The game clock. It measures the machine's real time: the reference
     // durations of the work done (passes, empty iterations, display frames),
-    // which real time follows as closely as the host allows. So a stall of
-    // the host (a dragged window, a suspended laptop) costs the player no
-    // seconds of the minute, a slow host plays the same game more slowly,
-    // and a game is the same on every host: the clock a pass reads depends
-    // only on the passes before it. The waits for the player do not move
-    // it; every wait inside a game sets it back to its reading afterwards,
-    // and no reading is taken outside one.
-    void setClock(std::string_view hhmmss) { clock_.set(hhmmss, workTime_); }
-    std::string readClock() const { return clock_.read(workTime_); }
+    // which the host's real time follows within a frame or two, and the real
+    // time the host lost in a stall, as the host reports it (timeLost). So
+    // the clock a pass reads depends only on the work before it and the
+    // stalls, and a replay that gives the same stalls at the same moments
+    // plays the same game on every host. The waits for the player do not
+    // move it; every wait inside a game sets it back to its reading
+    // afterwards, and no reading is taken outside one.
+    void setClock(std::string_view hhmmss) { clock_.set(hhmmss, gameTime()); }
+    std::string readClock() const { return clock_.read(gameTime()); }
     // The machine's own time: the sum of the reference durations of the work
     // done since the program started.
     Micros workTime() const { return workTime_; }
+    // The time the game's clock runs on: the work done and the stalls.
+    Micros gameTime() const { return workTime_ + timeLost_; }
 
     // Random numbers.
     void seedRandom() { random_.seed(platform_.timeOfDay()); }
@@ -140,6 +142,7 @@ private:
     // When the last one-frame picture went to a host that paces its frames.
     Micros lastHostFrame_ = -kFrameInterval;
     Micros workTime_ = 0;
+    Micros timeLost_ = 0;
     Micros lastLook_;
     long spritesOffScreen_ = 0;
     bool inErrorStop_ = false;

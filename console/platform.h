@@ -101,6 +101,16 @@ public:
     virtual Looked look() = 0;
     // Monotonic time.
     virtual Micros now() = 0;
+    // The host has fallen `late` microseconds further behind the program's
+    // own time than the program lets it (a stall: a dragged window, a
+    // suspended laptop, a clock put forward), and the program goes on from
+    // there instead of racing through the backlog: the game's clock, which
+    // measures real time, jumps by the answer. The console asks before every
+    // piece of work, with its own time so far (`moment`: the sum of the work
+    // done, the same at the same point of a game on every host) and 0 when
+    // nothing was lost, so that a replay hands the same jump to the same
+    // moment.
+    virtual Micros timeLost(Micros /*moment*/, Micros late) { return late; }
     // The wall clock's time of day, for seeding the random numbers.
     virtual TimeOfDay timeOfDay() = 0;
     // Sleep until the deadline; input arriving meanwhile may end it early.

@@ -49,6 +49,7 @@ std::uint16_t stateHash(Game& g) {
     h.add(s.gunMoved);
     h.bytes(reinterpret_cast<const std::uint8_t*>(s.key.data()), s.key.size());
     h.add(std::uint64_t(g.con.workTime()));
+    h.add(std::uint64_t(g.con.gameTime()));
     const Picture p = g.con.screen().picture();
     h.bytes(p.pixels, std::size_t(p.width) * std::size_t(p.height));
     for (const Rgb6& c : p.palette) h.add(std::uint64_t(c.r) << 16 | std::uint64_t(c.g) << 8 | c.b);

@@ -167,6 +167,14 @@ std::string encode(const Replay& r) {
     out.push_back(static_cast<char>(r.stop));
     putVarint(out, r.stopRead);
 
+    putVarint(out, r.jumps.size());
+    Micros lastMoment = 0;
+    for (const TimeJump& j : r.jumps) {
+        putVarint(out, static_cast<std::uint64_t>(j.moment - lastMoment));
+        putVarint(out, static_cast<std::uint64_t>(j.lost));
+        lastMoment = j.moment;
+    }
+
     putVarint(out, r.checkpoints.size());
     for (const std::uint16_t c : r.checkpoints) {
         out.push_back(static_cast<char>(c & 0xFF));
@@ -245,6 +253,17 @@ Decoded decode(std::string_view bytes) {
     if (stop > static_cast<std::uint8_t>(StopRequest::Terminate)) in.damage();
     r.stop = static_cast<StopRequest>(stop);
     r.stopRead = static_cast<std::uint32_t>(in.varint(kMaxReads));
+
+    // A moment or a jump beyond a day is no game's.
+    constexpr std::uint64_t kDay = 86'400'000'000ull;
+    const std::size_t jumps = in.count(kMaxReads, 2, "stalls");
+    Micros moment = 0;
+    for (std::size_t i = 0; i < jumps && !in.failed(); ++i) {
+        moment += static_cast<Micros>(in.varint(kDay));
+        const Micros lost = static_cast<Micros>(in.varint(kDay));
+        if (!in.failed() && (moment > static_cast<Micros>(kDay) || lost == 0)) in.damage();
+        r.jumps.push_back({moment, lost});
+    }
 
     const std::size_t checkpoints = in.count(kMaxReads, 2, "checkpoints");
     for (std::size_t i = 0; i < checkpoints && !in.failed(); ++i) {

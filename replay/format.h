@@ -32,6 +32,12 @@ struct KeyEvent {
     std::string key;         // as pollKey gives it
 };
 
+// A stall of the host that the game's clock jumped over.
+struct TimeJump {
+    Micros moment = 0;  // the console's work time when it was asked
+    Micros lost = 0;    // what the clock jumped by
+};
+
 // What the game read of the hiscore file at a game start.
 struct HiscoreLoad {
     int error = 0;      // 0, or the errno-style failure of the read
@@ -54,6 +60,7 @@ struct Replay {
     std::vector<KeyEvent> keys;
     StopRequest stop = StopRequest::None;
     std::uint32_t stopRead = 0;  // the stop came after this many reads
+    std::vector<TimeJump> jumps;
     // The state's hash after every checkpointPasses-th main-loop pass.
     std::vector<std::uint16_t> checkpoints;
 };

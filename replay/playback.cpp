@@ -89,6 +89,15 @@ Looked Playback::look() {
 
 int Playback::keepFiles() { return nextResult(); }
 
+Micros Playback::timeLost(Micros moment, Micros) {
+    // The recorded stalls, each at its moment; this machine's own lag (none:
+    // its time is virtual) does not count.
+    const auto& jumps = replay_.jumps;
+    while (nextJump_ < jumps.size() && jumps[nextJump_].moment < moment) ++nextJump_;
+    if (nextJump_ < jumps.size() && jumps[nextJump_].moment == moment) return jumps[nextJump_++].lost;
+    return 0;
+}
+
 void Playback::advanceTo(Micros deadline) {
     if (deadline <= now_) return;
     if (onTimePasses) onTimePasses(now_, deadline);

@@ -61,6 +61,7 @@ public:
     void pump(Input& into) override;
     Looked look() override;
     Micros now() override { return now_; }
+    Micros timeLost(Micros moment, Micros late) override;
     TimeOfDay timeOfDay() override { return replay_.seed; }
     void sleepUntil(Micros deadline) override { advanceTo(deadline); }
     void waitForInput(Micros deadline) override { advanceTo(deadline); }
@@ -82,6 +83,7 @@ private:
     std::uint32_t reads_ = 0;
     std::size_t nextKey_ = 0;
     std::size_t nextResult_ = 0;
+    std::size_t nextJump_ = 0;
     std::size_t nextLoad_ = 0;
     bool finished_ = false;
     bool mismatch_ = false;

@@ -99,6 +99,12 @@ void Recorder::noteStop(StopRequest stop) {
     replay_.stopRead = replay_.reads;
 }
 
+Micros Recorder::timeLost(Micros moment, Micros late) {
+    const Micros lost = host_.timeLost(moment, late);
+    if (lost != 0) replay_.jumps.push_back({moment, lost});
+    return lost;
+}
+
 TimeOfDay Recorder::timeOfDay() {
     // The program sees one time of day, the one the replay keeps.
     if (!haveSeed_) {

@@ -48,6 +48,7 @@ public:
     void pump(Input& into) override;
     Looked look() override;
     Micros now() override { return host_.now(); }
+    Micros timeLost(Micros moment, Micros late) override;
     TimeOfDay timeOfDay() override;
     void sleepUntil(Micros deadline) override { host_.sleepUntil(deadline); }
     void waitForInput(Micros deadline) override { host_.waitForInput(deadline); }

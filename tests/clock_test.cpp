@@ -2,6 +2,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/clock.h"
 #include "console/console.h"
@@ -89,28 +91,52 @@ TEST(GameClock, MalformedTextsAreRefusedAndLeaveTheClockAlone) {
     EXPECT_EQ(clock.read(0), "23:59:59");
 }
 
-// The console runs the clock on the machine's own time: the work it has done.
-// The host's time alone (a stall, a suspended laptop) does not move it, so a
-// game is the same whatever the host did meanwhile.
-TEST(GameClock, TheConsoleRunsItOnTheWorkDoneNotOnTheHostsTime) {
+// The console runs the clock on real time as the machine knows it: the work
+// it does (a pass is half a millisecond), and a stall of the host, which
+// counts as the host reports it at the next piece of work.
+TEST(GameClock, TheConsoleRunsItOnTheWorkDoneAndTheHostsStalls) {
     HeadlessPlatform platform({8, 15, 0, 0});
     Console console(platform);
     EXPECT_EQ(console.readClock(), "08:15:00");
     platform.advance(90 * kS);
-    EXPECT_EQ(console.readClock(), "08:15:00") << "a stall of the host moved the game clock";
-    // 90 s of passes at 2000 a second.
-    console.spend(Work::Pass, 180'000);
-    EXPECT_EQ(console.readClock(), "08:16:30");
+    console.spend(Work::Pass);
+    EXPECT_EQ(console.readClock(), "08:16:30") << "a stall of 90 s";
+    console.setClock("00:00:00");
+    platform.advance(59'500 * kMs);
+    console.spend(Work::Pass);
+    EXPECT_EQ(console.readClock(), "00:01:00") << "a stall of 59.5 s";
+    // 59.5 s of passes, and of an explosion's empty loops (80 ms a delay),
+    // with no stall at all.
     console.setClock("00:00:00");
     console.spend(Work::Pass, 118'999);
     EXPECT_EQ(console.readClock(), "00:00:59") << "59.4995 s of passes";
     console.spend(Work::Pass);
     EXPECT_EQ(console.readClock(), "00:01:00") << "59.5 s of passes";
-    // An explosion's empty loop is time on the clock too: 5000 of them, 80 ms.
     console.setClock("00:00:00");
     console.spend(Work::EmptyIteration, 5000 * 6);
     console.spend(Work::Pass, 40);
     EXPECT_EQ(console.readClock(), "00:00:01") << "0.48 s of empty loops and 0.02 s of passes";
+}
+
+// What the host reports as lost is what the clock jumps by, at the moment
+// the console gives: a replay answers with the recorded jump there.
+TEST(GameClock, JumpsByWhatTheHostSaysWasLost) {
+    struct Host : HeadlessPlatform {
+        std::vector<std::pair<Micros, Micros>> asked;
+        Micros timeLost(Micros moment, Micros late) override {
+            if (late > 0) asked.emplace_back(moment, late);
+            return moment == 1000 ? 30 * kS : 0;
+        }
+    } platform;
+    Console console(platform);
+    console.setClock("00:00:00");
+    console.spend(Work::Pass, 2);
+    platform.advance(5 * kS);
+    console.spend(Work::Pass);
+    EXPECT_EQ(console.readClock(), "00:00:30") << "the host said 30 s were lost at 1 ms of work, not 5";
+    ASSERT_EQ(platform.asked.size(), 1u);
+    EXPECT_EQ(platform.asked[0].first, 1000);
+    EXPECT_EQ(platform.asked[0].second, 5 * kS - 20'000 - 1000) << "the host's lag beyond the 20 ms let go";
 }
 
 }  // namespace

@@ -48,39 +48,40 @@ TEST_F(CountLimit, TheLargestCountIsSavedAndReadBack) {
     EXPECT_EQ(g.s.hiscore, 32767);
 }
 
-// A stall of the host (a stalled machine, a suspended laptop) at 00:00:59
-// costs the player nothing: the clock runs on the work the game does, so the
-// game ends at "00:01:00" after as many passes as it would have without the
-// stall, and not at once, nor a day later.
+// A pass that holds the clock for a while (a stalled machine, a suspended
+// laptop) carries the reading past "00:01:00" unseen. The game still ends at
+// the next pass, not a day later when the clock comes round again.
 class ClockStall : public GameFixture, public ::testing::WithParamInterface<Micros> {};
 
-TEST_P(ClockStall, CostsThePlayerNoPassOfTheMinute) {
+TEST_P(ClockStall, StillEndsTheGameAtTheNextPass) {
     const Micros stall = GetParam();
-    const auto passesOfAGame = [&](Micros stallFor) {
-        HeadlessPlatform host;
-        Console console(host);
-        Game game(console);
-        game.hiscorePath = g.hiscorePath;
-        console.openGraphicsScreen();
-        makeSprites(game);
-        long passes = 0;
-        bool stalled = false;
-        game.afterPass = [&](Game& played) {
-            ++passes;
-            played.s.bombRow = 0;  // the gun stands still: no bomb ends this game early
-            if (!stalled && played.con.readClock() == "00:00:59") {
-                host.advance(stallFor);
-                stalled = true;
-            }
-        };
-        host.onIdle = [&] { host.typeTextWhenIdle("n\r"); };
-        const auto end = test::endOf([&] { playGames(game); });
-        EXPECT_TRUE(end.has_value());
-        EXPECT_TRUE(stalled);
-        EXPECT_EQ(test::trimmed(test::readRow(console.screen(), 1)), "Thank you for playing VINDKAMPEN.");
-        return passes;
+    bool stalled = false;
+    Micros stalledAt = 0;
+    long passesAfter = 0;
+    g.afterPass = [&](Game& game) {
+        game.s.bombRow = 0;  // the gun stands still: no bomb ends this game early
+        if (stalled) {
+            ++passesAfter;
+            if (platform.time() > stalledAt + 5 * 60'000'000LL) throw std::runtime_error("the game ran on");
+        } else if (con.readClock() == "00:00:59") {
+            platform.advance(stall);
+            stalled = true;
+            stalledAt = platform.time();
+        }
     };
-    EXPECT_EQ(passesOfAGame(stall), passesOfAGame(0)) << "a stall of " << stall / 1'000'000 << " s changed the game's length";
+    std::string question;
+    platform.onIdle = [&] {
+        const Screen& screen = con.screen();
+        question = test::readRow(screen, screen.cursorRow(), 1, screen.cursorColumn() - 1);
+        platform.typeTextWhenIdle("n\r");
+    };
+    const auto end = test::endOf([&] { playGames(g); });
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->kind, EndKind::Normal);
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(passesAfter, 0) << "passes run after the stall";
+    EXPECT_EQ(question, "Do you want to play again?");
+    EXPECT_EQ(test::trimmed(test::readRow(con.screen(), 1)), "Thank you for playing VINDKAMPEN.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, ClockStall,

@@ -123,5 +123,38 @@ TEST(Replay, ARunOnAHostThatPacesItsFramesPlaysTheSameHeadless) {
     EXPECT_EQ(v.count, run.planesShot);
 }
 
+// A host that stalls now and then (a dragged window): the clock jumps over
+// each stall, and the replay gives the playback the same jumps.
+class StallingHost : public HeadlessPlatform {
+public:
+    using HeadlessPlatform::HeadlessPlatform;
+    void pump(Input& into) override {
+        if (++pumps_ % 9000 == 0) advance(700'000 + pumps_ % 7 * 1000);
+        HeadlessPlatform::pump(into);
+    }
+
+private:
+    long pumps_ = 0;
+};
+
+TEST(Replay, AGameWithStallsOfTheHostPlaysBackWithTheSameClock) {
+    test::TempDir dir;
+    test::writeFile(dir.path() / "vind.hi", " 0 \r\n\r\n");
+    StallingHost host({21, 5, 0, 0});
+    const Recorded run = recordRun(host, dir, 1, 23);
+    ASSERT_EQ(run.replays.size(), 1u);
+    const Replay& r = run.replays[0];
+    EXPECT_GE(r.jumps.size(), 5u) << "the stalls of the host are in the replay";
+    const Verdict v = replay::verify(replay::encode(r));
+    EXPECT_EQ(v.status, Verdict::Status::Matched) << v.message;
+    EXPECT_EQ(v.count, run.planesShot);
+    // Without its stalls the same keys play another game: the clock ends it
+    // at another pass.
+    Replay noStalls = r;
+    noStalls.jumps.clear();
+    const Verdict other = replay::verify(replay::encode(noStalls));
+    EXPECT_EQ(other.status, Verdict::Status::Mismatch);
+}
+
 }  // namespace
 }  // namespace vk

@@ -46,7 +46,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -75,8 +74,6 @@ public:
 
     // Called after every main-loop pass.
     void passed() { ++passes_; }
-    // The seconds the game's clock is to jump ahead now, if any.
-    int takeSkip() { return std::exchange(skip_, 0); }
 
     void present(const Picture& picture) override { window_->present(picture); }
     void pump(Input& into) override {
@@ -87,15 +84,15 @@ public:
         commands();
         return window_->look();
     }
-    Micros now() override { return window_->now(); }
+    Micros now() override { return window_->now() + skew_; }
     TimeOfDay timeOfDay() override { return window_->timeOfDay(); }
     void sleepUntil(Micros deadline) override {
         commands();
-        window_->sleepUntil(deadline);
+        window_->sleepUntil(deadline - skew_);
     }
     void waitForInput(Micros deadline) override {
         commands();
-        window_->waitForInput(deadline);
+        window_->waitForInput(deadline - skew_);
     }
     void beep() override { window_->beep(); }
     void readingKeys(KeyReading how) override { window_->readingKeys(how); }
@@ -189,7 +186,7 @@ private:
             std::getline(words, rest);
             afterPasses_.emplace_back(passes_ + std::atol(arg.c_str()), rest);
         } else if (verb == "skip") {
-            skip_ += std::atoi(arg.c_str());
+            skew_ += Micros{std::atoi(arg.c_str())} * 1'000'000;
         } else if (!verb.empty()) {
             std::fprintf(stderr, "gamepad_game: what is \"%s\"?\n", line.c_str());
         }
@@ -228,7 +225,7 @@ private:
 
     std::unique_ptr<Platform> window_;
     std::string input_;
-    int skip_ = 0;  // seconds the game's clock is still to jump
+    Micros skew_ = 0;
     int index_ = -1;
     SDL_Joystick* stick_ = nullptr;
     struct Release {
@@ -259,15 +256,6 @@ int main(int, char**) {
     game.afterPass = [rig = platform.get()](Game& g) {
         g.s.armour = 100;
         rig->passed();
-        // The game's clock runs on the passes: a jump is a new setting.
-        if (const int skip = rig->takeSkip(); skip > 0) {
-            const std::string t = g.con.readClock();
-            long seconds = std::stol(t.substr(0, 2)) * 3600 + std::stol(t.substr(3, 2)) * 60 + std::stol(t.substr(6, 2));
-            seconds = (seconds + skip) % 86'400;
-            char text[9];
-            std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-            g.con.setClock(text);
-        }
     };
     const ProgramEnd end = runToTheEnd(game);
     const bool lastWords = end.kind == EndKind::Normal && console.screen().kind() == ScreenKind::Text;

@@ -1,0 +1,218 @@
+// The board's HTTP side on cpp-httplib: the routes, their JSON (nlohmann),
+// CORS for the page's origin, a token bucket per address on submissions,
+// one JSON log line per request and the metrics.
+#include <httplib.h>
+
+#include <chrono>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "board/board.h"
+#include "board/metrics.h"
+#include "board/rate_limiter.h"
+#include "board/submission.h"
+#include "console/cp437.h"
+
+namespace vk::board {
+
+using nlohmann::json;
+
+namespace {
+
+std::int64_t secondsNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Names go out as UTF-8: the page shows them as text, escaped, so markup
+// in a name stays letters.
+json entryJson(const Entry& e) {
+    return json{{"hash", e.hash},
+                {"name", utf8FromCp437(e.name)},
+                {"count", e.count},
+                {"date", e.date},
+                {"gameVersion", e.gameVersion},
+                {"replay", "/api/replays/" + e.hash}};
+}
+
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+void sendJson(httplib::Response& res, int status, const json& j) {
+    res.status = status;
+    res.set_content(dump(j), "application/json");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& error, const std::string& message) {
+    sendJson(res, status, json{{"error", error}, {"message", message}});
+}
+
+std::string routeOf(const httplib::Request& req) {
+    const std::string& p = req.path;
+    if (p == "/api/replays") return "submit";
+    if (p.rfind("/api/replays/", 0) == 0) return "replay";
+    if (p == "/api/board") return "board";
+    if (p == "/healthz") return "healthz";
+    if (p == "/metrics") return "metrics";
+    return "other";
+}
+
+}  // namespace
+
+struct Server::Impl {
+    Config config;
+    Storage& storage;
+    httplib::Server http;
+    Metrics metrics;
+    RateLimiter limiter;
+    int port = -1;
+
+    // The board is asked for far more often than it changes: it is made once
+    // a second, or at once after a new entry here.
+    std::mutex boardMutex;
+    std::string boardJson;
+    std::chrono::steady_clock::time_point boardMade{};
+
+    Impl(Config c, Storage& s)
+        : config(std::move(c)), storage(s), limiter(config.submissionsPerMinute, config.burst) {}
+
+    void cors(httplib::Response& res) {
+        if (config.allowedOrigin.empty()) return;
+        res.set_header("Access-Control-Allow-Origin", config.allowedOrigin);
+        res.set_header("Vary", "Origin");
+    }
+
+    std::string board() {
+        std::lock_guard lock(boardMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (!boardJson.empty() && now - boardMade < std::chrono::seconds(1)) return boardJson;
+        const std::int64_t t = secondsNow();
+        const auto list = [&](std::int64_t since) {
+            json a = json::array();
+            for (const Entry& e : storage.best(since, 100)) a.push_back(entryJson(e));
+            return a;
+        };
+        boardJson = dump(json{{"today", list(startOfDay(t))},
+                              {"week", list(startOfWeek(t))},
+                              {"allTime", list(std::numeric_limits<std::int64_t>::min())},
+                              {"made", t}});
+        boardMade = now;
+        return boardJson;
+    }
+    void boardChanged() {
+        std::lock_guard lock(boardMutex);
+        boardJson.clear();
+    }
+
+    void submit(const httplib::Request& req, httplib::Response& res) {
+        if (const int wait = limiter.take(req.remote_addr)) {
+            res.set_header("Retry-After", std::to_string(wait));
+            return sendError(res, 429, "rate_limited",
+                             "too many submissions from this address: try again in " + std::to_string(wait) + " s");
+        }
+        const std::int64_t now = secondsNow();
+        const auto started = std::chrono::steady_clock::now();
+        const Checked c = check(req.body, now, config.maxWorkTimeMicros);
+        metrics.verification(c.entry ? "kept" : c.refusal.error,
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        if (!c.entry) return sendError(res, c.refusal.status, c.refusal.error, c.refusal.message);
+        const Storage::Added added = storage.add(*c.entry, req.body);
+        if (added.isNew) boardChanged();
+        sendJson(res, added.isNew ? 201 : 200,
+                 json{{"entry", entryJson(added.entry)}, {"place", storage.place(added.entry)}, {"new", added.isNew}});
+    }
+
+    void setUp() {
+        http.set_payload_max_length(config.maxBodyBytes);
+        http.new_task_queue = [n = config.threads] { return new httplib::ThreadPool(std::size_t(n)); };
+        // A database that went away is a 503 and a try again later; anything
+        // else unexpected a 500, and the server goes on.
+        http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+            try {
+                std::rethrow_exception(ep);
+            } catch (const Unavailable& e) {
+                res.set_header("Retry-After", "5");
+                sendError(res, 503, "unavailable", "the board's database cannot be reached now; try again later");
+                if (config.log) std::cerr << dump(json{{"event", "unavailable"}, {"message", e.what()}}) << "\n";
+            } catch (const std::exception& e) {
+                sendError(res, 500, "internal", "the board failed on this request");
+                if (config.log) std::cerr << dump(json{{"event", "error"}, {"message", e.what()}}) << "\n";
+            }
+            cors(res);
+        });
+        http.set_error_handler([this](const httplib::Request&, httplib::Response& res) {
+            if (res.body.empty()) {
+                if (res.status == 413)
+                    sendError(res, 413, "too_large",
+                              "a replay is at most " + std::to_string(config.maxBodyBytes) + " bytes");
+                else if (res.status == 404)
+                    sendError(res, 404, "not_found", "no such thing here");
+                else
+                    sendError(res, res.status, "http_" + std::to_string(res.status), "the request was not understood");
+            }
+            cors(res);
+        });
+        http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+            metrics.request(routeOf(req), res.status);
+            if (!config.log) return;
+            std::cerr << dump(json{{"time", secondsNow()},
+                                   {"remote", req.remote_addr},
+                                   {"method", req.method},
+                                   {"path", req.path},
+                                   {"status", res.status},
+                                   {"bytes", res.body.size()}})
+                      << "\n";
+        });
+
+        http.Post("/api/replays", [this](const httplib::Request& req, httplib::Response& res) {
+            submit(req, res);
+            cors(res);
+        });
+        http.Options("/api/replays", [this](const httplib::Request&, httplib::Response& res) {
+            cors(res);
+            res.set_header("Access-Control-Allow-Methods", "POST, GET");
+            res.set_header("Access-Control-Allow-Headers", "Content-Type");
+            res.set_header("Access-Control-Max-Age", "86400");
+            res.status = 204;
+        });
+        http.Get("/api/board", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(board(), "application/json");
+            cors(res);
+        });
+        http.Get(R"(/api/replays/([0-9a-f]{64}))", [this](const httplib::Request& req, httplib::Response& res) {
+            cors(res);
+            const auto bytes = storage.replay(req.matches[1]);
+            if (!bytes) return sendError(res, 404, "not_found", "no replay with this hash is kept here");
+            res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+            res.set_content(*bytes, "application/octet-stream");
+        });
+        http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+            if (storage.healthy())
+                sendJson(res, 200, json{{"status", "ok"}});
+            else
+                sendError(res, 503, "unavailable", "the board's database cannot be reached now");
+        });
+        http.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(metrics.text(), "text/plain; version=0.0.4");
+        });
+    }
+};
+
+Server::Server(Config config, Storage& storage) : impl_(std::make_unique<Impl>(std::move(config), storage)) {
+    impl_->setUp();
+}
+Server::~Server() { stop(); }
+
+bool Server::bind() {
+    impl_->port = impl_->config.port == 0 ? impl_->http.bind_to_any_port(impl_->config.host)
+                                          : (impl_->http.bind_to_port(impl_->config.host, impl_->config.port)
+                                                 ? impl_->config.port
+                                                 : -1);
+    return impl_->port > 0;
+}
+int Server::port() const { return impl_->port; }
+void Server::run() { impl_->http.listen_after_bind(); }
+void Server::stop() {
+    if (impl_) impl_->http.stop();
+}
+
+}  // namespace vk::board

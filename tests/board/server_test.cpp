@@ -1,0 +1,227 @@
+// The board over HTTP, as the page and a forger see it: every kind of bad
+// submission refused with its status and nothing kept, a good one kept once
+// with the count the game shot, the board's order, the rate limit, CORS,
+// and PostgreSQL going away and coming back.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "board/board.h"
+#include "board/recorded_game.h"
+#include "replay/format.h"
+#include "support/temp_dir.h"
+
+namespace vk::board {
+namespace {
+
+using nlohmann::json;
+
+// A server on a free port of this machine, in this process.
+class RunningBoard {
+public:
+    RunningBoard(const std::string& setting, Config config = {}) : storage(openStorage(setting)) {
+        config.port = 0;
+        config.log = false;
+        server = std::make_unique<Server>(config, *storage);
+        if (!server->bind()) throw std::runtime_error("the board cannot bind");
+        thread = std::thread([this] { server->run(); });
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    }
+    ~RunningBoard() {
+        server->stop();
+        thread.join();
+    }
+    httplib::Result post(const std::string& bytes) {
+        return client->Post("/api/replays", bytes, "application/octet-stream");
+    }
+    json board() {
+        // The board is remade at most once a second: wait for a fresh one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        auto r = client->Get("/api/board");
+        return json::parse(r->body);
+    }
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<Server> server;
+    std::thread thread;
+    std::unique_ptr<httplib::Client> client;
+};
+
+// Recorded once for the whole program: a minute of play each.
+struct Games {
+    replay::Replay good = test::recordGame({10, 20, 30, 40}, 37, "Ada");
+    replay::Replay better = test::recordGame({9, 0, 0, 0}, 11, "<i>B</i>&");
+    // No hiscore beaten: no name asked, so the header's name is the one kept.
+    replay::Replay unnamed = test::recordGame({11, 0, 0, 0}, 37, "", 999);
+    replay::Replay second = test::recordGame({12, 0, 0, 0}, 37, "Two", 0, 2);
+};
+const Games& games() {
+    static const Games g;
+    return g;
+}
+
+class BoardServer : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string setting = "sqlite:" + (dir.path() / "board.sqlite").string();
+};
+
+TEST_F(BoardServer, AGoodReplayIsKeptOnceWithTheCountTheGameShot) {
+    RunningBoard b(setting);
+    const std::string bytes = replay::encode(games().good);
+    auto r = b.post(bytes);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 201) << r->body;
+    const json answer = json::parse(r->body);
+    EXPECT_EQ(answer["entry"]["count"], games().good.count);
+    EXPECT_GT(games().good.count, 0);
+    EXPECT_EQ(answer["entry"]["name"], "Ada");
+    EXPECT_EQ(answer["entry"]["gameVersion"], VK_VERSION);
+    EXPECT_EQ(answer["place"], 1);
+    const std::string hash = answer["entry"]["hash"];
+    EXPECT_EQ(hash.size(), 64u);
+
+    // Sent again: the same entry, not a second one.
+    auto again = b.post(bytes);
+    ASSERT_EQ(again->status, 200) << again->body;
+    EXPECT_EQ(json::parse(again->body)["entry"], answer["entry"]);
+    EXPECT_EQ(b.board()["allTime"].size(), 1u);
+
+    auto replay = b.client->Get("/api/replays/" + hash);
+    ASSERT_EQ(replay->status, 200);
+    EXPECT_EQ(replay->body, bytes) << "the page watches the very bytes that were verified";
+    EXPECT_EQ(b.client->Get("/api/replays/" + std::string(64, '0'))->status, 404);
+}
+
+TEST_F(BoardServer, TheBoardShowsTheBestFirstTodayThisWeekAndOfAllTime) {
+    RunningBoard b(setting);
+    ASSERT_NE(games().good.count, games().better.count) << "the two pilots must shoot different counts";
+    ASSERT_EQ(b.post(replay::encode(games().good))->status, 201);
+    ASSERT_EQ(b.post(replay::encode(games().better))->status, 201);
+    const json board = b.board();
+    for (const char* period : {"today", "week", "allTime"}) {
+        SCOPED_TRACE(period);
+        ASSERT_EQ(board[period].size(), 2u);
+        EXPECT_GE(board[period][0]["count"], board[period][1]["count"]);
+    }
+    // Markup in a name is kept as the letters typed: the page shows text.
+    bool markupKept = false;
+    for (const json& e : board["allTime"]) markupKept |= e["name"] == "<i>B</i>&";
+    EXPECT_TRUE(markupKept) << board.dump();
+}
+
+struct BadCase {
+    const char* what;
+    std::function<std::string()> bytes;
+    int status;
+    const char* error;
+};
+
+TEST_F(BoardServer, EveryForgeryIsRefusedWithAClearAnswerAndNothingIsKept) {
+    const auto edited = [](std::function<void(replay::Replay&)> edit) {
+        return [edit] {
+            replay::Replay r = games().good;
+            edit(r);
+            return replay::encode(r);
+        };
+    };
+    const std::vector<BadCase> cases = {
+        {"a header that claims more planes", edited([](replay::Replay& r) { r.count += 5; }), 422, nullptr},
+        {"a key taken out", edited([](replay::Replay& r) {
+             r.keys.erase(r.keys.begin() + std::ptrdiff_t(r.keys.size() / 2));
+         }),
+         422, "mismatch"},
+        {"another version of the game", edited([](replay::Replay& r) { r.gameVersion = "0.9"; }), 422,
+         "other_version"},
+        {"a run of two games", [] { return replay::encode(games().second); }, 422, "more_than_one_game"},
+        {"cut short", [] {
+             const std::string b = replay::encode(games().good);
+             return b.substr(0, b.size() / 2);
+         },
+         400, "not_a_replay"},
+        {"gigantic", [] { return std::string(300 * 1024, 'x'); }, 413, "too_large"},
+        {"not a replay", [] { return std::string("<html><script>alert(1)</script></html>"); }, 400, "not_a_replay"},
+        {"empty", [] { return std::string(); }, 400, "not_a_replay"},
+        {"a control character in the name", [] {
+             replay::Replay r = games().unnamed;
+             r.name = "A\x1b[2JB";
+             return replay::encode(r);
+         },
+         422, "bad_name"},
+        {"a name longer than the game allows", [] {
+             replay::Replay r = games().unnamed;
+             r.name = "ABCDEFGHIJKLMNOP";
+             return replay::encode(r);
+         },
+         422, "bad_name"},
+        {"a name other than the one typed", edited([](replay::Replay& r) { r.name = "Eve"; }), 422, "mismatch"},
+    };
+    Config config;
+    config.submissionsPerMinute = 0;
+    RunningBoard b(setting, config);
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = b.post(c.bytes());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status) << r->body;
+        const json answer = json::parse(r->body);
+        if (c.error) {
+            EXPECT_EQ(answer["error"], std::string(c.error)) << r->body;
+        }
+        EXPECT_FALSE(answer["message"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(b.storage->best(0, 100).empty()) << "nothing refused is kept";
+    // The unnamed game itself is good and kept with its header's name.
+    EXPECT_EQ(b.post(replay::encode(games().unnamed))->status, 201);
+}
+
+TEST_F(BoardServer, AFloodFromOneAddressIsAnswered429WithRetryAfter) {
+    Config config;
+    config.submissionsPerMinute = 6;
+    config.burst = 2;
+    RunningBoard b(setting, config);
+    EXPECT_EQ(b.post("junk")->status, 400);
+    EXPECT_EQ(b.post("junk")->status, 400);
+    auto r = b.post(replay::encode(games().good));
+    EXPECT_EQ(r->status, 429);
+    EXPECT_GE(std::stoi(r->get_header_value("Retry-After")), 1);
+    EXPECT_TRUE(b.storage->best(0, 100).empty());
+}
+
+TEST_F(BoardServer, ThePagesOriginIsAllowedAndTheMetricsCountWhatHappened) {
+    Config config;
+    config.allowedOrigin = "https://play.example";
+    RunningBoard b(setting, config);
+    auto pre = b.client->Options("/api/replays", {{"Origin", "https://play.example"}});
+    EXPECT_EQ(pre->status, 204);
+    EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
+    auto bad = b.post("junk");
+    EXPECT_EQ(bad->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
+    EXPECT_EQ(b.client->Get("/healthz")->status, 200);
+    const std::string metrics = b.client->Get("/metrics")->body;
+    EXPECT_NE(metrics.find("board_requests_total{route=\"submit\",status=\"400\"} 1"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("board_verifications_total{outcome=\"not_a_replay\"} 1"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("board_verification_seconds_count 1"), std::string::npos) << metrics;
+}
+
+TEST(BoardOnPostgres, ADatabaseThatGoesAwayGives503AndTheBoardRecovers) {
+    test::PostgresServer postgres;
+    RunningBoard b(postgres.setting());
+    ASSERT_EQ(b.post(replay::encode(games().good))->status, 201);
+    postgres.stop();
+    auto down = b.post(replay::encode(games().better));
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->status, 503) << down->body;
+    EXPECT_FALSE(down->get_header_value("Retry-After").empty());
+    EXPECT_EQ(b.client->Get("/healthz")->status, 503);
+    postgres.start();
+    auto up = b.post(replay::encode(games().better));
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->status, 201) << up->body;
+    EXPECT_EQ(b.client->Get("/healthz")->status, 200);
+    EXPECT_EQ(b.board()["allTime"].size(), 2u);
+}
+
+}  // namespace
+}  // namespace vk::board

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The hall of fame's server under wrk: the board (GET) on 2 cores with
+# SQLite, verified submissions on one core, and submissions with
+# PostgreSQL from one and from two server processes. Each figure with its
+# ratio to its goal. bench/board_bench.sh [BUILD_DIR] (a Release build
+# with the tests, for the replays the submissions send).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build/board-bench}
+if [ $# -eq 0 ]; then
+  VK_TARGETS="vindkampen-board vk_board_make_replays" "$top/scripts/build" board-bench -DVK_WINDOW=OFF -DVK_BOARD=ON
+fi
+server="$build/board/vindkampen-board"
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+cores=$(nproc)
+[ "$cores" -ge 6 ] || { echo "the benchmark wants 6 cores: 2 for the server, the rest for wrk" >&2; exit 1; }
+
+"$build/tests/board/vk_board_make_replays" "$work" 100 >/dev/null
+cat >"$work/post.lua" <<LUA
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/octet-stream"
+local f = io.open("$work/0.vkr", "rb"); wrk.body = f:read("*a"); f:close()
+LUA
+
+start() {  # start CORES PORT DATABASE
+  taskset -c "$1" "$server" --listen "127.0.0.1:$2" --database "$3" --threads "${BOARD_THREADS:-72}" --quiet \
+    --submissions-per-minute 0 & pids+=($!)
+  for _ in $(seq 100); do curl -fs "127.0.0.1:$2/healthz" >/dev/null && return; sleep 0.05; done
+  echo "the board on port $2 did not start" >&2; exit 1
+}
+rate() { awk '/Requests\/sec/ {print $2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+start 0,1 18101 "sqlite:$work/board.sqlite"
+for i in $(seq 0 99); do curl -fs --data-binary "@$work/$i.vkr" 127.0.0.1:18101/api/replays >/dev/null; done
+out=$(taskset -c 2-$((cores - 1)) wrk -t4 -c64 -d10s --latency http://127.0.0.1:18101/api/board)
+get=$(rate <<<"$out")
+p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
+echo "board GET, SQLite, 2 cores: $get req/s (goal 20000: ratio $(ratio "$get" 20000)), p99 $p99 (goal 10ms)"
+kill "${pids[-1]}"
+
+start 0 18102 "sqlite:$work/board2.sqlite"
+post=$(taskset -c 2-$((cores - 1)) wrk -t2 -c4 -d10s -s "$work/post.lua" http://127.0.0.1:18102/api/replays | rate)
+echo "verified submissions, SQLite, 1 core: $post /s (goal 40: ratio $(ratio "$post" 40))"
+
+if command -v pg_virtualenv >/dev/null && [ "${VK_BENCH_NO_PG:-}" = "" ]; then
+  echo "PostgreSQL: see bench/board_bench_pg.sh (not yet written)" >&2
+fi

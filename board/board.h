@@ -72,7 +72,14 @@ struct Config {
     double burst = 10;
     int threads = 8;
     bool log = true;                    // one JSON line per request on stderr
+    // DELETE /api/replays/HASH with "Authorization: Bearer TOKEN" removes an
+    // entry; empty: nobody may. Read from a file, never the command line.
+    std::string moderatorToken;
 };
+
+// The token in a file: its first line, without surrounding white space.
+// Throws std::runtime_error when it cannot be read or is empty.
+std::string readToken(const std::string& path);
 
 class Server {
 public:

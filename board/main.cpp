@@ -3,8 +3,10 @@
 //
 //   vindkampen-board [--listen HOST:PORT] [--database sqlite:PATH|postgresql://...]
 //                    [--origin https://page.example] [--threads N]
-//                    [--submissions-per-minute N] [--burst N]
-//   vindkampen-board remove HASH --database ...
+//                    [--submissions-per-minute N] [--burst N] [--moderator-token-file PATH]
+//   vindkampen-board remove HASH --token-file PATH [--server http://127.0.0.1:8026]
+#include <httplib.h>
+
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -16,7 +18,8 @@ namespace {
 int usage() {
     std::cerr << "usage: vindkampen-board [--listen HOST:PORT] [--database sqlite:PATH|postgresql://...]\n"
                  "                        [--origin ORIGIN] [--threads N] [--submissions-per-minute N] [--burst N]\n"
-                 "       vindkampen-board remove HASH [--database ...]\n";
+                 "                        [--moderator-token-file PATH]\n"
+                 "       vindkampen-board remove HASH --token-file PATH [--server URL]\n";
     return 2;
 }
 
@@ -26,7 +29,7 @@ int main(int argc, char** argv) {
     using namespace vk::board;
     Config config;
     std::string database = "sqlite:board.sqlite";
-    std::string removeHash;
+    std::string removeHash, tokenFile, serverUrl = "http://127.0.0.1:8026";
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
@@ -50,6 +53,12 @@ int main(int argc, char** argv) {
                 config.submissionsPerMinute = std::stod(value());
             } else if (a == "--burst") {
                 config.burst = std::stod(value());
+            } else if (a == "--moderator-token-file") {
+                config.moderatorToken = readToken(value());
+            } else if (a == "--token-file") {
+                tokenFile = value();
+            } else if (a == "--server") {
+                serverUrl = value();
             } else if (a == "--quiet") {
                 config.log = false;
             } else if (a == "remove" && i + 1 < argc) {
@@ -61,6 +70,22 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "vindkampen-board: " << e.what() << "\n";
         return usage();
+    }
+
+    if (!removeHash.empty()) {
+        // The moderator's command: the token goes from its file to the
+        // server, never through the command line or the environment.
+        try {
+            if (tokenFile.empty()) throw std::invalid_argument("remove needs --token-file PATH");
+            httplib::Client client(serverUrl);
+            auto r = client.Delete("/api/replays/" + removeHash, {{"Authorization", "Bearer " + readToken(tokenFile)}});
+            if (!r) throw std::runtime_error("no answer from " + serverUrl);
+            std::cout << r->status << " " << r->body << "\n";
+            return r->status == 200 ? 0 : 1;
+        } catch (const std::exception& e) {
+            std::cerr << "vindkampen-board: " << e.what() << "\n";
+            return 1;
+        }
     }
 
     // SIGTERM and SIGINT end the server in order: waited for on a thread
@@ -77,11 +102,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "vindkampen-board: " << e.what() << "\n";
         return 1;
-    }
-    if (!removeHash.empty()) {
-        const bool removed = storage->remove(removeHash);
-        std::cout << (removed ? "removed " : "no entry ") << removeHash << "\n";
-        return removed ? 0 : 1;
     }
 
     Server server(config, *storage);

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -103,6 +104,18 @@ struct Server::Impl {
         boardJson.clear();
     }
 
+    // Compared in time independent of where the strings differ.
+    bool moderator(const httplib::Request& req) const {
+        const std::string& token = config.moderatorToken;
+        if (token.empty()) return false;
+        const std::string given = req.get_header_value("Authorization");
+        const std::string wanted = "Bearer " + token;
+        if (given.size() != wanted.size()) return false;
+        unsigned char differ = 0;
+        for (std::size_t i = 0; i < given.size(); ++i) differ |= static_cast<unsigned char>(given[i] ^ wanted[i]);
+        return differ == 0;
+    }
+
     void submit(const httplib::Request& req, httplib::Response& res) {
         if (const int wait = limiter.take(req.remote_addr)) {
             res.set_header("Retry-After", std::to_string(wait));
@@ -185,6 +198,12 @@ struct Server::Impl {
             res.set_header("Cache-Control", "public, max-age=31536000, immutable");
             res.set_content(*bytes, "application/octet-stream");
         });
+        http.Delete(R"(/api/replays/([0-9a-f]{64}))", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!moderator(req)) return sendError(res, 403, "forbidden", "removing an entry takes the moderator's token");
+            if (!storage.remove(req.matches[1])) return sendError(res, 404, "not_found", "no such entry");
+            boardChanged();
+            sendJson(res, 200, json{{"removed", req.matches[1].str()}});
+        });
         http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
             if (storage.healthy())
                 sendJson(res, 200, json{{"status", "ok"}});
@@ -196,6 +215,16 @@ struct Server::Impl {
         });
     }
 };
+
+std::string readToken(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) throw std::runtime_error("cannot read the token file " + path);
+    const auto first = line.find_first_not_of(" \t\r");
+    const auto last = line.find_last_not_of(" \t\r");
+    if (first == std::string::npos) throw std::runtime_error("the token file " + path + " is empty");
+    return line.substr(first, last - first + 1);
+}
 
 Server::Server(Config config, Storage& storage) : impl_(std::make_unique<Impl>(std::move(config), storage)) {
     impl_->setUp();

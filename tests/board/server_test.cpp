@@ -205,6 +205,26 @@ TEST_F(BoardServer, ThePagesOriginIsAllowedAndTheMetricsCountWhatHappened) {
     EXPECT_NE(metrics.find("board_verification_seconds_count 1"), std::string::npos) << metrics;
 }
 
+TEST_F(BoardServer, OnlyTheModeratorsTokenRemovesAnEntry) {
+    Config config;
+    config.moderatorToken = "s3cret-token";
+    RunningBoard b(setting, config);
+    auto kept = b.post(replay::encode(games().good));
+    ASSERT_EQ(kept->status, 201);
+    const std::string path = "/api/replays/" + json::parse(kept->body)["entry"]["hash"].get<std::string>();
+    EXPECT_EQ(b.client->Delete(path)->status, 403);
+    EXPECT_EQ(b.client->Delete(path, {{"Authorization", "Bearer s3cret-tokeX"}})->status, 403);
+    EXPECT_EQ(b.client->Get(path)->status, 200) << "a wrong token removes nothing";
+    EXPECT_EQ(b.client->Delete(path, {{"Authorization", "Bearer s3cret-token"}})->status, 200);
+    EXPECT_EQ(b.client->Get(path)->status, 404);
+    EXPECT_TRUE(b.board()["allTime"].empty());
+
+    test::writeFile(dir.path() / "token", "  s3cret-token \n");
+    EXPECT_EQ(readToken((dir.path() / "token").string()), "s3cret-token");
+    test::writeFile(dir.path() / "empty", "\n");
+    EXPECT_THROW(readToken((dir.path() / "empty").string()), std::runtime_error);
+}
+
 TEST(BoardOnPostgres, ADatabaseThatGoesAwayGives503AndTheBoardRecovers) {
     test::PostgresServer postgres;
     RunningBoard b(postgres.setting());

@@ -21,17 +21,29 @@ namespace {
 
 class BoardProcess {
 public:
-    BoardProcess(const std::string& database, int port) : port_(port) {
+    // On a free port: the server says which in its first line.
+    explicit BoardProcess(const std::string& database) {
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
         pid_ = ::fork();
         if (pid_ == 0) {
-            const std::string listen = "127.0.0.1:" + std::to_string(port);
-            ::execl(VK_BOARD_PROGRAM, VK_BOARD_PROGRAM, "--listen", listen.c_str(), "--database", database.c_str(),
+            ::dup2(out[1], 2);
+            ::close(out[0]);
+            ::execl(VK_BOARD_PROGRAM, VK_BOARD_PROGRAM, "--listen", "127.0.0.1:0", "--database", database.c_str(),
                     "--submissions-per-minute", "0", "--quiet", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        httplib::Client c("127.0.0.1", port);
+        ::close(out[1]);
+        std::string line;
+        char c;
+        while (line.find('}') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
+        ::close(out[0]);
+        const auto at = line.find("\"port\":");
+        if (at == std::string::npos) throw std::runtime_error("the board did not start: " + line);
+        port = std::stoi(line.substr(at + 7));
+        httplib::Client client("127.0.0.1", port);
         for (int i = 0; i < 200; ++i) {
-            if (auto r = c.Get("/healthz"); r && r->status == 200) return;
+            if (auto r = client.Get("/healthz"); r && r->status == 200) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         throw std::runtime_error("the board did not answer /healthz within 5 s");
@@ -45,9 +57,10 @@ public:
         pid_ = -1;
     }
 
+    int port = 0;
+
 private:
     pid_t pid_ = -1;
-    int port_;
 };
 
 TEST(BoardDurability, EveryAcknowledgedEntrySurvivesAKillDuringSubmissions) {
@@ -56,14 +69,14 @@ TEST(BoardDurability, EveryAcknowledgedEntrySurvivesAKillDuringSubmissions) {
     const replay::Replay game = test::recordGame({11, 0, 0, 0}, 37, "", 999);
     test::TempDir dir;
     const std::string database = "sqlite:" + (dir.path() / "board.sqlite").string();
-    const int port = 30000 + int(::getpid() % 20000);
 
     std::mutex mutex;
     std::vector<std::string> acknowledged;
     std::atomic<int> next{0};
     std::atomic<bool> killed{false};
     {
-        BoardProcess board(database, port);
+        BoardProcess board(database);
+        const int port = board.port;
         std::vector<std::thread> clients;
         for (int t = 0; t < 4; ++t)
             clients.emplace_back([&] {
@@ -93,8 +106,8 @@ TEST(BoardDurability, EveryAcknowledgedEntrySurvivesAKillDuringSubmissions) {
     ASSERT_GE(acknowledged.size(), 40u) << "the clients were still submitting when the server was killed";
     ASSERT_GT(next.load(), int(acknowledged.size())) << "submissions were cut off in flight";
 
-    BoardProcess again(database, port);
-    httplib::Client c("127.0.0.1", port);
+    BoardProcess again(database);
+    httplib::Client c("127.0.0.1", again.port);
     for (const std::string& hash : acknowledged) {
         auto r = c.Get("/api/replays/" + hash);
         ASSERT_TRUE(r);

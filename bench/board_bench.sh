@@ -46,6 +46,25 @@ start 0 18102 "sqlite:$work/board2.sqlite"
 post=$(taskset -c 2-$((cores - 1)) wrk -t2 -c4 -d10s -s "$work/post.lua" http://127.0.0.1:18102/api/replays | rate)
 echo "verified submissions, SQLite, 1 core: $post /s (goal 40: ratio $(ratio "$post" 40))"
 
-if command -v pg_virtualenv >/dev/null && [ "${VK_BENCH_NO_PG:-}" = "" ]; then
-  echo "PostgreSQL: see bench/board_bench_pg.sh (not yet written)" >&2
-fi
+kill "${pids[-1]}"
+
+# PostgreSQL of its own in the temporary directory (initdb and pg_ctl; as
+# the superuser, run as "postgres"), on a socket there only: one server
+# process on one core, then two on two cores, wrk sending to each.
+pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+as_pg=(); [ "$(id -u)" -eq 0 ] && { chown postgres "$work"; as_pg=(runuser -u postgres --); }
+"${as_pg[@]}" "$pgbin/initdb" -D "$work/pg" -A trust -U board >/dev/null
+"${as_pg[@]}" "$pgbin/pg_ctl" -D "$work/pg" -l "$work/pg.log" -w -o "-k $work -h '' -p 5499" start >/dev/null
+stop_pg() { "${as_pg[@]}" "$pgbin/pg_ctl" -D "$work/pg" -m fast -w stop >/dev/null 2>&1 || true; cleanup; }
+trap stop_pg EXIT
+pg="postgresql:///postgres?host=$work&port=5499&user=board"
+load() { taskset -c 4-$((cores - 1)) wrk -t2 -c4 -d10s -s "$work/post.lua" "http://127.0.0.1:$1/api/replays" | rate; }
+start 0 18103 "$pg"
+one=$(load 18103)
+start 1 18104 "$pg"
+load 18103 >"$work/a" & first=$!
+load 18104 >"$work/b"
+wait "$first"
+two=$(awk '{s += $1} END {print s}' "$work/a" "$work/b")
+echo "verified submissions, PostgreSQL: one process $one /s, two processes $two /s" \
+     "(goal 1.8x: ratio $(ratio "$two" "$(awk -v a="$one" 'BEGIN {print a * 1.8}')"))"

@@ -121,6 +121,9 @@ private:
             conn_ = nullptr;
             throw Unavailable("PostgreSQL: " + why);
         }
+        // The server's notices ("already exists, skipping") are no news for
+        // the board's log; its errors come back with the results.
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     }
 
     // Results come back binary: bytea as its bytes, numbers big-endian.

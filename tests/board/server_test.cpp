@@ -176,6 +176,26 @@ TEST_F(BoardServer, EveryForgeryIsRefusedWithAClearAnswerAndNothingIsKept) {
     EXPECT_EQ(b.post(replay::encode(games().unnamed))->status, 201);
 }
 
+// Bytes flipped all through a good replay: every answer is a clear JSON
+// answer, and whatever is kept still has the count the game shot.
+TEST_F(BoardServer, AReplayDamagedAnywhereIsAnsweredAndNeverKeptWithAnotherCount) {
+    Config config;
+    config.submissionsPerMinute = 0;
+    RunningBoard b(setting, config);
+    const std::string good = replay::encode(games().good);
+    const std::size_t step = std::max<std::size_t>(1, good.size() / 60);
+    for (std::size_t at = 0; at < good.size(); at += step) {
+        SCOPED_TRACE("byte " + std::to_string(at) + " of " + std::to_string(good.size()));
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << (at % 8)));
+        auto r = b.post(bytes);
+        ASSERT_TRUE(r) << "the server stopped answering";
+        EXPECT_TRUE(r->status == 201 || r->status == 200 || r->status == 400 || r->status == 422) << r->body;
+        EXPECT_TRUE(json::accept(r->body)) << r->body;
+    }
+    for (const Entry& e : b.storage->best(0, 1000)) EXPECT_EQ(e.count, games().good.count) << e.hash;
+}
+
 TEST_F(BoardServer, AFloodFromOneAddressIsAnswered429WithRetryAfter) {
     Config config;
     config.submissionsPerMinute = 6;

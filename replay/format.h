@@ -62,7 +62,7 @@ std::string encode(const Replay& replay);
 
 // Why a file is not a replay this program can play, in words for a player.
 struct DecodeError {
-    enum class Kind { NotAReplay, Newer, Damaged, CutShort, TooLarge };
+    enum class Kind { NotAReplay, Newer, Older, Damaged, CutShort, TooLarge };
     Kind kind;
     std::string message;
 };

@@ -16,14 +16,14 @@ const std::vector<ReplayScenario>& replayScenarios() {
          "Thank you for playing VINDKAMPEN."},
         {"lost_mission", {23, 59, 58, 99}, " 99 \r\nEva\r\n", Pilot::Lost, 1200, "", 0, "",
          "You have failed your mission and Sweden now belongs to Russia..."},
-        {"pause_and_quit_no", {14, 30, 12, 50}, " 99 \r\nEva\r\n", Pilot::PauseAndQuit, 300, "", 4, "",
+        {"pause_and_quit_no", {14, 30, 12, 50}, " 99 \r\nEva\r\n", Pilot::PauseAndQuit, 300, "", 15, "",
          "Thank you for playing VINDKAMPEN."},
-        {"typical", {18, 5, 41, 7}, " 99 \r\nEva\r\n", Pilot::Hunter, 300, "", 3, "",
+        {"typical", {18, 5, 41, 7}, " 99 \r\nEva\r\n", Pilot::Hunter, 300, "", 10, "",
          "Thank you for playing VINDKAMPEN."},
-        {"frantic", {7, 45, 3, 62}, " 99 \r\nEva\r\n", Pilot::Hunter, 75, "", 11, "",
+        {"frantic", {7, 45, 3, 62}, " 99 \r\nEva\r\n", Pilot::Hunter, 75, "", 23, "",
          "Thank you for playing VINDKAMPEN."},
         // "Ärla Sjöså": Ä, ö and å in code page 437.
-        {"name_aao", {12, 0, 30, 0}, " 3 \r\nOld\r\n", Pilot::Hunter, 200, "\x8Erla Sj\x94s\x86", 10,
+        {"name_aao", {12, 0, 30, 0}, " 3 \r\nOld\r\n", Pilot::Hunter, 200, "\x8Erla Sj\x94s\x86", 14,
          "\x8Erla Sj\x94s\x86", "Thank you for playing VINDKAMPEN."},
     };
     return set;
@@ -35,17 +35,17 @@ const std::string kLeft = keys::scan(keys::kLeft);
 const std::string kRight = keys::scan(keys::kRight);
 
 // One look at the game by a pilot who hunts the plane: out from under a
-// falling bomb first, then under the plane, then a shot when the last one
-// is spent.
+// falling bomb first; a shot whenever the last one is spent and the plane
+// is about over the gun; otherwise towards the plane.
 void hunt(const GameState& s, HeadlessPlatform& host, bool dodge, bool fire) {
     if (dodge && s.bombRow > 0 && s.bombCol >= s.gunCol - 1 && s.bombCol <= s.gunCol + 2)
         host.press(s.bombCol > s.gunCol || s.gunCol > 17 ? kLeft : kRight);
+    else if (fire && s.shotRow == 0 && s.planeCol >= s.gunCol - 1 && s.planeCol <= s.gunCol + 1)
+        host.press(" ");
     else if (s.gunCol < s.planeCol)
         host.press(kRight);
     else if (s.gunCol > s.planeCol)
         host.press(kLeft);
-    else if (fire && s.shotRow == 0)
-        host.press(" ");
 }
 
 }  // namespace
@@ -63,6 +63,10 @@ RecordedGame recordScenario(const ReplayScenario& sc) {
     Game game(console);
     game.hiscorePath = dir.path() / "vind.hi";
     long pass = 0;
+    // A human's keys come unevenly: the next look at the game is 1/2 to 3/2
+    // of keyEvery passes after the last, from a fixed sequence of its own.
+    std::uint32_t jitter = 12345;
+    long nextLook = sc.keyEvery;
     game.afterPass = [&](Game& g) {
         ++pass;
         if (sc.pilot == Pilot::PauseAndQuit) {
@@ -76,7 +80,9 @@ RecordedGame recordScenario(const ReplayScenario& sc) {
                 return;
             }
         }
-        if (pass % sc.keyEvery != 0) return;
+        if (pass < nextLook) return;
+        jitter = jitter * 1103515245u + 12345u;
+        nextLook = pass + sc.keyEvery / 2 + long((jitter >> 8) % std::uint32_t(sc.keyEvery));
         switch (sc.pilot) {
             case Pilot::Quiet:
                 if (g.s.bombRow > 0 && g.s.bombCol >= g.s.gunCol - 1 && g.s.bombCol <= g.s.gunCol + 2)

@@ -28,7 +28,7 @@ struct ReplayScenario {
     TimeOfDay seed;
     const char* hiscoreFile;  // what vind.hi held when the game began
     Pilot pilot;
-    int keyEvery;             // passes between the pilot's looks at the game
+    int keyEvery;             // passes between the pilot's looks at the game, on average
     const char* typedName;    // typed at the name question, if it comes (code page 437)
     // What the game showed, read against the game's texts.
     std::int16_t count;        // "You shot down" ... at the end

@@ -6,6 +6,8 @@
 // is shorter. The games are the suite's replay set (tests/replays/).
 #include <zlib.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,14 @@ std::string readFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The CPU time this thread has had: on a shared machine the wall clock
+// also counts the time other programs had the core.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 std::string deflateRaw(const std::string& bytes) {
@@ -78,21 +88,26 @@ int main() {
     // A one-minute game: the typical one, verified again and again; the
     // best of the runs is what one core needs when nothing else runs.
     const std::string typical = readFile(dir + "/typical.vkr");
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     replay::Verdict v;
     for (int i = 0; i < 40; ++i) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadMs();
         v = replay::verify(typical);
+        cpu.push_back(threadMs() - cpuStart);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
     if (v.status != replay::Verdict::Status::Matched) {
         std::printf("the typical game does not verify: %s\n", v.message.c_str());
         return 1;
     }
-    std::printf("\nverifying a one-minute replay headless (%ld passes, %.1f s of the machine's time): best %.2f ms, "
-                "median %.2f ms (target at most 25 ms: ratio %.2f)\n",
-                v.passes, double(v.workTime) / 1e6, ms.front(), ms[ms.size() / 2], ms.front() / 25.0);
+    std::printf("\nverifying a one-minute replay headless (%ld passes, %.1f s of the machine's time), 40 runs:\n"
+                "  CPU time on its core: best %.2f ms, median %.2f ms (target at most 25 ms: ratio %.2f)\n"
+                "  wall clock: best %.2f ms, median %.2f ms\n",
+                v.passes, double(v.workTime) / 1e6, cpu.front(), cpu[cpu.size() / 2], cpu[cpu.size() / 2] / 25.0,
+                ms.front(), ms[ms.size() / 2]);
     const Link t = link(typical);
     const Link f = link(readFile(dir + "/frantic.vkr"));
     std::printf("the link of a typical game: %zu characters (target at most 1000: ratio %.2f)\n", t.chars,

@@ -379,7 +379,7 @@ Decoded decode(std::string_view bytes) {
                                            std::to_string(length) + " bytes)");
     if (bytes.size() > length)
         return failure(Kind::Damaged, "the replay is damaged (" + std::to_string(bytes.size() - length) +
-                                          " bytes after its end)");
+                                          (bytes.size() - length == 1 ? " byte" : " bytes") + " after its end)");
     const std::size_t body = static_cast<std::size_t>(length) - 4;
     std::uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[body + i])) << (8 * i);

@@ -2,7 +2,7 @@
 // headless machine, one game each, with a fixed time of day and scripted
 // keys. Each is played back and what the player would see at every
 // checkpoint (the panel's clock, count, hiscore and armour bar, the plane's
-// cell, the panel's message row) is compared with the golden text beside
+// cell, where the gun stands, the panel's message row) is compared with the golden text beside
 // it, read against the game. A replay that drifts shows here as the first
 // checkpoint whose panel differs.
 //
@@ -61,10 +61,15 @@ std::string panelLine(Game& g) {
             ++width;
             colour = a;
         }
+    // The gun: its top four pixel rows lie in row 21 (y 320..323), its
+    // left edge at gunCol * 8 - 8.
+    int gunX = -1;
+    for (int x = 0; x < 21 * 8 && gunX < 0; ++x)
+        if (screen.pixel(x, 321)) gunX = x;
     std::ostringstream line;
     line << test::readRow(screen, 2, 40, 47) << " | shot" << test::trimmed(test::readRow(screen, 4, 39, 46))
          << " | hiscore" << test::trimmed(test::readRow(screen, 6, 39, 46)) << " | armour " << width - 1
-         << " colour " << colour << " | plane " << plane << " | row 18 \""
+         << " colour " << colour << " | plane " << plane << " | gun x " << gunX << " | row 18 \""
          << test::trimmed(test::readRow(screen, 18, 23, 54)) << "\"";
     return line.str();
 }

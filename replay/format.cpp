@@ -402,8 +402,11 @@ Decoded decode(std::string_view bytes) {
     r.count = static_cast<std::int16_t>(count);
     r.games = static_cast<std::uint32_t>(in.varint(kMaxReads, "the number of games"));
     r.reads = static_cast<std::uint32_t>(in.varint(kMaxReads, "the number of reads"));
+    // Every checkpoint hashes the whole screen: an interval of a few passes
+    // would make a file of a megabyte cost a verifier minutes.
     r.checkpointPasses = static_cast<std::uint32_t>(in.varint(1'000'000, "the checkpoints' interval"));
-    if (r.checkpointPasses == 0) in.damage("the checkpoints' interval is 0");
+    if (!in.failed() && r.checkpointPasses < kMinCheckpointPasses)
+        in.damage("the checkpoints' interval is out of range (" + std::to_string(r.checkpointPasses) + ")");
 
     const std::size_t loads = in.count(kMaxReads, 1, "hiscore readings");
     for (std::size_t i = 0; i < loads && !in.failed(); ++i) {

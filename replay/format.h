@@ -27,6 +27,10 @@ constexpr std::size_t kMaxBytes = 1 << 20;
 // are spent is ended there.
 constexpr std::uint32_t kMaxReads = 4'000'000;
 
+// The fewest passes between two checkpoints a replay may have (an eighth
+// of a second of play); the recorder puts 4000 between them.
+constexpr std::uint32_t kMinCheckpointPasses = 250;
+
 struct KeyEvent {
     std::uint32_t read = 0;  // the read that took it: 1 is the program's first
     std::string key;         // as pollKey gives it

@@ -212,6 +212,13 @@ std::vector<BadFile> badFiles() {
              return file(b.b);
          },
          Kind::Damaged, damaged("the time of day is no time of day")},
+        {"a checkpoint every ten passes",
+         [] {
+             Bytes b;
+             b.text("1.0").varint(0).byte(12).byte(0).byte(0).byte(0).text("").varint(0).varint(1).varint(10).varint(10);
+             return file(b.b);
+         },
+         Kind::Damaged, damaged("the checkpoints' interval is out of range (10)")},
         {"a part left over",
          [] {
              Bytes b = header();

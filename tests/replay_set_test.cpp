@@ -79,14 +79,26 @@ struct Played {
     Verdict verdict;
 };
 
-// Shows nothing; notes the game-over screen's first line when one is shown.
-class GameOverWatch : public HeadlessPlatform {
+// Shows nothing; notes the game-over screen's first line when one is shown,
+// and each new text of the panel's message row (the pause, the quit
+// question) with the clock beside it. The line editor's cursor mark reads
+// as '?', a cell that is no glyph.
+class Watch : public HeadlessPlatform {
 public:
     std::string line;
+    std::vector<std::string> messages;
     void present(const Picture& p) override {
-        if (p.width == kScreenWidth && test::readRow(p.pixels, 1, 1, 13) == "You shot down")
-            line = test::trimmed(test::readRow(p.pixels, 1));
+        if (p.width != kScreenWidth) return;
+        if (test::readRow(p.pixels, 1, 1, 13) == "You shot down") line = test::trimmed(test::readRow(p.pixels, 1));
+        if (p.kind != ScreenKind::Graphics || test::readRow(p.pixels, 2, 34, 38) != "Time:") return;
+        const std::string row18 = test::trimmed(test::readRow(p.pixels, 18, 23, 54));
+        if (row18 == last_) return;
+        last_ = row18;
+        messages.push_back("shown at " + test::readRow(p.pixels, 2, 40, 47) + ": row 18 \"" + row18 + "\"");
     }
+
+private:
+    std::string last_;
 };
 
 // Plays the replay headless and notes the panel at each of its checkpoints.
@@ -100,7 +112,7 @@ Played play(const std::string& bytes) {
     replay::Playback playback(*d.replay);
     Console console(playback);
     Game game(console);
-    GameOverWatch watch;
+    Watch watch;
     playback.display = &watch;
     long passes = 0;
     const std::uint32_t every = d.replay->checkpointPasses;
@@ -109,6 +121,7 @@ Played play(const std::string& bytes) {
     };
     playback.attach(game);
     runToTheEnd(game);
+    for (const std::string& m : watch.messages) out.lines.push_back(m);
     out.lines.push_back("game over \"" + watch.line + "\"");
     out.lines.push_back("count " + std::to_string(game.s.planesShot) + ", name saved \"" + utf8FromCp437(playback.nameSaved()) +
                         "\", last words \"" + test::trimmed(test::readRow(console.screen(), 1)) + "\"");
@@ -168,6 +181,12 @@ TEST_P(ReplaySet, PlaysHeadlessAsRecordedCheckpointForCheckpoint) {
         EXPECT_EQ(gameOver, "game over \"\"");
     else
         EXPECT_EQ(gameOver, "game over \"You shot down " + std::to_string(sc.count) + " planes.\"");
+    if (sc.pilot == test::Pilot::PauseAndQuit) {
+        // The pause and the question, in the panel's row 18, and gone again.
+        const std::string all = joined(p.lines);
+        EXPECT_NE(all.find(": row 18 \"    Press Space.\""), std::string::npos) << all;
+        EXPECT_NE(all.find(": row 18 \"Do you really wanna quit(Y/N)n"), std::string::npos) << all;
+    }
     EXPECT_NE(p.lines.back().find(sc.lastWords), std::string::npos)
         << "the run ends with \"" << sc.lastWords << "\"; it ended with\n" << p.lines.back();
 }

@@ -17,7 +17,7 @@ Decoded readFile(const std::filesystem::path& path) {
     if (std::filesystem::is_directory(path, ec)) return refuse(DecodeError::Kind::NotAReplay, "it is a folder, not a replay");
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxBytes)
-        return refuse(DecodeError::Kind::TooLarge, "the file is too large to be a replay (" + std::to_string(size) +
+        return refuse(DecodeError::Kind::TooLarge, "too large to be a replay (" + std::to_string(size) +
                                                        " bytes; a replay is at most " + std::to_string(kMaxBytes) + ")");
     std::ifstream in(path, std::ios::binary);
     if (!in) return refuse(DecodeError::Kind::NotAReplay, std::string("the file cannot be read (") + std::strerror(errno) + ")");

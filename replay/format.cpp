@@ -345,18 +345,18 @@ Decoded decode(std::string_view bytes) {
     using Kind = DecodeError::Kind;
     const std::string_view magic(kMagic, sizeof kMagic);
     if (bytes.size() > kMaxBytes)
-        return failure(Kind::TooLarge, "the file is too large to be a replay (" + std::to_string(bytes.size()) +
+        return failure(Kind::TooLarge, "too large to be a replay (" + std::to_string(bytes.size()) +
                                            " bytes; a replay is at most " + std::to_string(kMaxBytes) + ")");
-    if (bytes.empty()) return failure(Kind::NotAReplay, "the file is empty: not a replay");
+    if (bytes.empty()) return failure(Kind::NotAReplay, "not a replay of this game (the file is empty)");
     if (bytes.size() <= sizeof kMagic && magic.substr(0, bytes.size()) == bytes)
         return failure(Kind::CutShort, "the replay is cut short (" + std::to_string(bytes.size()) + " bytes)");
-    if (bytes.substr(0, sizeof kMagic) != magic) return failure(Kind::NotAReplay, "the file is not a replay of this game");
+    if (bytes.substr(0, sizeof kMagic) != magic) return failure(Kind::NotAReplay, "not a replay of this game");
     const int format = static_cast<std::uint8_t>(bytes[sizeof kMagic]);
     if (format > kFormat)
-        return failure(Kind::Newer, "the replay is from a newer version of the game (format " + std::to_string(format) +
+        return failure(Kind::Newer, "a replay from a newer version of the game (format " + std::to_string(format) +
                                         "); this version plays format " + std::to_string(kFormat));
     if (format < kFormat)
-        return failure(Kind::Older, "the replay is from an older version of the game (format " + std::to_string(format) +
+        return failure(Kind::Older, "a replay from an older version of the game (format " + std::to_string(format) +
                                         "); this version plays format " + std::to_string(kFormat));
 
     // The length first: a file shorter than it says was cut short (a

@@ -66,7 +66,9 @@ std::string encode(const Replay& replay);
 
 // Why a file is not a replay this program can play, in words for a player.
 struct DecodeError {
-    enum class Kind { NotAReplay, Newer, Older, Damaged, CutShort, TooLarge };
+    // The values stand as they are (a page hands them over as numbers); a new
+    // kind goes at the end.
+    enum class Kind { NotAReplay, Newer, Damaged, CutShort, TooLarge, Older };
     Kind kind;
     std::string message;
 };

@@ -155,11 +155,11 @@ std::vector<BadFile> badFiles() {
         {"cut after the format", [] { return kTypical.substr(0, 5); }, Kind::CutShort,
          [] { return std::string("the replay is cut short (5 bytes)"); }},
         {"a hiscore file renamed", [] { return std::string(" 3 \r\nOld\r\n"); }, Kind::NotAReplay,
-         [] { return std::string("the file is not a replay of this game"); }},
+         [] { return std::string("not a replay of this game"); }},
         {"a PNG renamed", [] { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16); }, Kind::NotAReplay,
-         [] { return std::string("the file is not a replay of this game"); }},
+         [] { return std::string("not a replay of this game"); }},
         {"an empty file", [] { return std::string(); }, Kind::NotAReplay,
-         [] { return std::string("the file is empty: not a replay"); }},
+         [] { return std::string("not a replay of this game (the file is empty)"); }},
         {"a checkpoint changed", [] { return withByte(kTypical, kTypical.size() - 6, kTypical[kTypical.size() - 6] ^ 0x10); },
          Kind::Damaged, damaged("its checksum does not match")},
         {"the checksum changed", [] { return withByte(kTypical, kTypical.size() - 1, kTypical.back() ^ 0x01); },
@@ -170,15 +170,15 @@ std::vector<BadFile> badFiles() {
         {"two replays in one file", [] { return kTypical + kTypical; }, Kind::Damaged,
          damaged(std::to_string(kTypical.size()) + " bytes after its end")},
         {"a newer format", [] { return withByte(kTypical, 4, 2); }, Kind::Newer,
-         [] { return std::string("the replay is from a newer version of the game (format 2); this version plays format 1"); }},
+         [] { return std::string("a replay from a newer version of the game (format 2); this version plays format 1"); }},
         {"a far newer format", [] { return withByte(kTypical.substr(0, 9), 4, 200); }, Kind::Newer,
-         [] { return std::string("the replay is from a newer version of the game (format 200); this version plays format 1"); }},
+         [] { return std::string("a replay from a newer version of the game (format 200); this version plays format 1"); }},
         {"an older format", [] { return withByte(kTypical, 4, 0); }, Kind::Older,
-         [] { return std::string("the replay is from an older version of the game (format 0); this version plays format 1"); }},
+         [] { return std::string("a replay from an older version of the game (format 0); this version plays format 1"); }},
         {"a length of no file", [] { return Bytes().raw("VKRP").byte(1).varint(50'000'000).raw(std::string(20, '\0')).b; },
          Kind::Damaged, damaged("it claims to be 50000000 bytes long")},
         {"a gigantic file", [] { return "VKRP" + std::string(replay::kMaxBytes, 'x'); }, Kind::TooLarge,
-         [] { return "the file is too large to be a replay (" + std::to_string(replay::kMaxBytes + 4) +
+         [] { return "too large to be a replay (" + std::to_string(replay::kMaxBytes + 4) +
                      " bytes; a replay is at most 1048576)"; }},
         // With the length and checksum right: only a writer that is not
         // this game's makes these.
@@ -274,7 +274,7 @@ TEST(ReplayFormat, AGiganticFileIsRefusedBeforeItIsRead) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the file was read";
     ASSERT_FALSE(d.replay);
     EXPECT_EQ(d.error.kind, Kind::TooLarge);
-    EXPECT_EQ(d.error.message, "the file is too large to be a replay (8589934592 bytes; a replay is at most 1048576)");
+    EXPECT_EQ(d.error.message, "too large to be a replay (8589934592 bytes; a replay is at most 1048576)");
 
     EXPECT_EQ(replay::readFile(dir.path() / "none.vkr").error.message, "the file cannot be read (No such file or directory)");
     EXPECT_EQ(replay::readFile(dir.path()).error.message, "it is a folder, not a replay");

@@ -52,7 +52,8 @@ Screen::Screen()
     : palette_(kDefaultPalette),
       pixels_(kScreenWidth * kScreenHeight, 0),
       cells_(kColumns * kTextRows),
-      textPicture_(kScreenWidth * kTextPictureHeight, 0) {}
+      textPicture_(kScreenWidth * kTextPictureHeight, 0),
+      drawn_(kColumns * kGraphicsRows) {}
 
 void Screen::openGraphics() {
     if (kind_ == ScreenKind::Graphics) return;
@@ -77,6 +78,7 @@ void Screen::clear() {
 }
 
 void Screen::blank() {
+    ++pixelWrites_;
     if (kind_ == ScreenKind::Graphics)
         std::fill(pixels_.begin(), pixels_.end(), 0);
     else
@@ -96,9 +98,12 @@ void Screen::setCursor(int row, int column) {
 
 void Screen::putAt(int row, int column, std::uint8_t ch) {
     if (row < 1 || row > lastRow() || column < 1 || column > kColumns) return;
-    if (kind_ == ScreenKind::Graphics)
+    if (kind_ == ScreenKind::Graphics) {
+        DrawnGlyph& drawn = drawn_[(row - 1) * kColumns + (column - 1)];
+        if (drawn.at == pixelWrites_ && drawn.ch == ch && drawn.attr == colour_) return;
         changed_ |= drawGlyph(&pixels_[(row - 1) * kCellHeight * kScreenWidth + (column - 1) * kCellWidth], ch, colour_);
-    else {
+        drawn = {pixelWrites_, ch, colour_};
+    } else {
         TextCell& cell = cells_[(row - 1) * kColumns + (column - 1)];
         changed_ |= cell != TextCell{ch, colour_};
         cell = TextCell{ch, colour_};
@@ -118,6 +123,7 @@ void Screen::put(std::uint8_t ch) {
 void Screen::scrollUp() {
     const int bottom = lastRow() - 1;  // last row of the scroll area
     if (kind_ == ScreenKind::Graphics) {
+        ++pixelWrites_;
         const std::size_t rowBytes = std::size_t(kScreenWidth) * kCellHeight;
         std::memmove(pixels_.data(), pixels_.data() + rowBytes, rowBytes * (bottom - 1));
         std::fill_n(pixels_.data() + rowBytes * (bottom - 1), rowBytes, std::uint8_t{0});

@@ -79,6 +79,7 @@ public:
         const auto v = static_cast<std::uint8_t>(attribute & 15);
         changed_ |= p != v;
         p = v;
+        ++pixelWrites_;
     }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
@@ -119,6 +120,17 @@ private:
     std::vector<std::uint8_t> textPicture_;
     bool textCursor_ = false;
     bool changed_ = true;
+    // The glyph last drawn in each cell of the graphics screen, and how many
+    // other pixel writes there had been then: while that count stands, the
+    // same glyph in the same colour is already there to the pixel, and the
+    // clock written in every pass is not drawn again until it ticks.
+    struct DrawnGlyph {
+        std::uint64_t at = 0;
+        std::uint8_t ch = 0;
+        std::uint8_t attr = 0;
+    };
+    std::vector<DrawnGlyph> drawn_;
+    std::uint64_t pixelWrites_ = 1;
 };
 
 }  // namespace vk

@@ -27,6 +27,10 @@ constexpr std::size_t kMaxBytes = 1 << 20;
 // are spent is ended there.
 constexpr std::uint32_t kMaxReads = 4'000'000;
 
+// The fewest passes between two checkpoints a replay may have (an eighth
+// of a second of play); the recorder puts 4000 between them.
+constexpr std::uint32_t kMinCheckpointPasses = 250;
+
 struct KeyEvent {
     std::uint32_t read = 0;  // the read that took it: 1 is the program's first
     std::string key;         // as pollKey gives it
@@ -69,7 +73,9 @@ std::string encode(const Replay& replay);
 
 // Why a file is not a replay this program can play, in words for a player.
 struct DecodeError {
-    enum class Kind { NotAReplay, Newer, Damaged, CutShort, TooLarge };
+    // The values stand as they are (a page hands them over as numbers); a new
+    // kind goes at the end.
+    enum class Kind { NotAReplay, Newer, Damaged, CutShort, TooLarge, Older };
     Kind kind;
     std::string message;
 };

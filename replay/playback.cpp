@@ -37,7 +37,8 @@ private:
     Playback& p_;
 };
 
-Playback::Playback(Replay replay) : replay_(std::move(replay)), store_(std::make_unique<Store>(*this)) {}
+Playback::Playback(Replay replay)
+    : replay_(std::move(replay)), store_(std::make_unique<Store>(*this)), untilCheckpoint_(replay_.checkpointPasses) {}
 
 Playback::~Playback() = default;
 
@@ -45,7 +46,12 @@ void Playback::attach(Game& g) {
     g.hiscoreStore = store_.get();
     auto before = std::move(g.afterPass);
     g.afterPass = [this, before = std::move(before)](Game& game) {
-        if (++passes_ % replay_.checkpointPasses == 0) checkpoint(game);
+        // A count down, not a division: this runs in every pass.
+        ++passes_;
+        if (--untilCheckpoint_ == 0) {
+            untilCheckpoint_ = replay_.checkpointPasses;
+            checkpoint(game);
+        }
         if (before) before(game);
     };
 }

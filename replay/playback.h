@@ -91,6 +91,7 @@ private:
     std::size_t checkpointsMet_ = 0;
     std::string nameSaved_;
     long passes_ = 0;
+    std::uint32_t untilCheckpoint_;
 };
 
 }  // namespace vk::replay

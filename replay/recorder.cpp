@@ -63,6 +63,7 @@ private:
 
 Recorder::Recorder(Platform& host, std::string gameVersion) : host_(host) {
     replay_.gameVersion = std::move(gameVersion);
+    untilCheckpoint_ = replay_.checkpointPasses;
     date = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
 }
 
@@ -74,7 +75,11 @@ void Recorder::attach(Game& g) {
     g.hiscoreStore = store_.get();
     auto before = std::move(g.afterPass);
     g.afterPass = [this, before = std::move(before)](Game& game) {
-        if (++passes_ % replay_.checkpointPasses == 0) replay_.checkpoints.push_back(stateHash(game));
+        // A count down, not a division: this runs in every pass.
+        if (--untilCheckpoint_ == 0) {
+            untilCheckpoint_ = replay_.checkpointPasses;
+            replay_.checkpoints.push_back(stateHash(game));
+        }
         if (before) before(game);
     };
 }

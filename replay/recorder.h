@@ -69,7 +69,7 @@ private:
     bool faithful_ = true;
     bool savedThisGame_ = false;
     std::string typedName_;
-    long passes_ = 0;
+    std::uint32_t untilCheckpoint_;
     bool ended_ = false;
 };
 

@@ -47,12 +47,15 @@ Verdict verify(std::string_view bytes, const Limits& limits) {
     v.passes = playback.passes();
     v.workTime = console.workTime();
     v.status = Verdict::Status::Mismatch;
-    const std::string version = r.gameVersion == VK_VERSION
-                                    ? "this version of the game"
-                                    : "this version of the game (" VK_VERSION "; the replay is of " + r.gameVersion + ")";
+    // The replay's own version is in the verdict (gameVersion) for the
+    // caller to show; the message names the version that played it.
+    const std::string version = "this version of the game";
     if (tooLong) {
-        v.message = "the replay runs longer than a verified replay may (" + std::to_string(limits.maxWorkTime / 60'000'000) +
-                    " minutes)";
+        const Micros limit = limits.maxWorkTime;
+        v.message = "the replay runs longer than a verified replay may (" +
+                    (limit % 60'000'000 == 0 ? std::to_string(limit / 60'000'000) + " minutes"
+                                             : std::to_string(limit / 1'000'000) + " seconds") +
+                    ")";
     } else if (!playback.matched()) {
         v.message = "this replay stops matching " + version + " at " + playback.mismatchClock();
     } else if (!playback.finished() && playback.reads() < r.reads && r.stop == StopRequest::None) {

@@ -70,8 +70,8 @@ Bytes header(std::uint32_t reads = 1000) {
     h.varint(0);
     return h;
 }
-// The end of a body: no stop, no checkpoints.
-Bytes& tail(Bytes& b) { return b.byte(0).varint(0).varint(0); }
+// The end of a body: no stop, no stalls, no checkpoints.
+Bytes& tail(Bytes& b) { return b.byte(0).varint(0).varint(0).varint(0); }
 
 // Magic, format, the length and the checksum around a body.
 std::string file(const std::string& body, int format = 1) {
@@ -97,7 +97,9 @@ TEST(ReplayFormat, AFileWrittenByTheDocumentReadsAsItSays) {
     // from the lowest: 10101000 00111100 0 -> 0x15 0x3C 0x00.
     Bytes body = header();
     body.varint(3).byte(1 | 0 << 2 | 2 << 4 | 3 << 6).byte(2).varint(3).byte(0x15).byte(0x3C).byte(0x00).text("\r");
-    body.byte(1).varint(999).varint(2).byte(0x34).byte(0x12).byte(0xFF).byte(0x00);
+    // The window closed after read 999; one stall of 0.7 s at 12.345 s of work.
+    body.byte(1).varint(999).varint(1).varint(12'345'000).varint(700'000);
+    body.varint(2).byte(0x34).byte(0x12).byte(0xFF).byte(0x00);
     const replay::Decoded d = replay::decode(file(body.b));
     ASSERT_TRUE(d.replay) << d.error.message;
     const Replay& r = *d.replay;
@@ -108,6 +110,9 @@ TEST(ReplayFormat, AFileWrittenByTheDocumentReadsAsItSays) {
     EXPECT_EQ(r.count, 7);
     EXPECT_EQ(r.games, 1u);
     EXPECT_EQ(r.reads, 1000u);
+    ASSERT_EQ(r.jumps.size(), 1u);
+    EXPECT_EQ(r.jumps[0].moment, 12'345'000);
+    EXPECT_EQ(r.jumps[0].lost, 700'000);
     EXPECT_EQ(r.checkpointPasses, 4000u);
     ASSERT_EQ(r.hiscoreLoads.size(), 1u);
     EXPECT_EQ(r.hiscoreLoads[0].bytes, " 3 \r\nOld\r\n");

@@ -495,7 +495,7 @@ try {
         localStorage.setItem("vindkampen-lease", JSON.stringify({ id: "crashed", until: Date.now() + 2000 }));
       }
     };
-    const { context, page } = await openPage(run, address, { init });
+    const { context, page } = await openPage(run, address, { init, starts: false });
     if (await page.evaluate(() => "locks" in navigator)) fail("navigator.locks is still there");
     await sleep(500);
     if (!(await waitsForAnotherTab(page))) fail("the lease of a crashed tab was not waited for");
@@ -515,7 +515,7 @@ try {
 
   // --- Opened as a file: what to do instead ---
   if (inPart(3)) {
-    const { context, page } = await openPage(run, `file://${resolve(run.site)}/index.html`);
+    const { context, page } = await openPage(run, `file://${resolve(run.site)}/index.html`, { starts: false });
     await sleep(1000);
     const said = await page.evaluate(() => [document.getElementById("failure").textContent,
                                             document.getElementById("status").textContent]);
@@ -527,7 +527,7 @@ try {
 
   // --- Scripts off: a line that says so, nothing loading ---
   if (inPart(3)) {
-    const { context, page } = await openPage(run, address, { scripts: false });
+    const { context, page } = await openPage(run, address, { scripts: false, starts: false });
     const said = await page.evaluate(() => document.getElementById("screen").innerText);
     if (said.includes("needs JavaScript") && !said.includes("Loading")) note("with scripts off the page says the game needs JavaScript");
     else fail(`with scripts off the page shows ${JSON.stringify(said)}`);
@@ -540,7 +540,7 @@ try {
     cpSync(run.site, broken, { recursive: true });
     rmSync(join(broken, "vindkampen.wasm"));
     const own = await engine.serve(broken, run.prefix);
-    const { context, page } = await openPage(run, own.address);
+    const { context, page } = await openPage(run, own.address, { starts: false });
     await page.until(() => !document.getElementById("failure").hidden, null, 10);
     const said = await page.evaluate(() => [document.getElementById("failure").textContent,
                                             document.getElementById("status").textContent]);

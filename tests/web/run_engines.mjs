@@ -21,13 +21,19 @@ for (const engine of [...engines].reverse()) {
 }
 const started = Date.now();
 const skips = [];
+// No run may hang the suite: one still going after this long is ended, and
+// fails with what it was doing last. Every wait in the flows has a deadline
+// of its own; this is for a browser or driver that stops answering at all.
+const deadline = Number(process.env.VK_WEB_RUN_MINUTES ?? 20) * 60 * 1000;
 
 function start(r) {
   return new Promise((done) => {
     r.begun = Date.now();
     const child = spawn(process.execPath, [join(here, r.test), "--engine", r.engine,
                                            ...(r.part ? ["--part", r.part] : []), ...args],
-                        { stdio: ["ignore", "pipe", "pipe"] });
+                        // A group of its own, so that a run ended for
+                        // being late takes its browsers with it.
+                        { stdio: ["ignore", "pipe", "pipe"], detached: true });
     const lines = (stream, out) => {
       let rest = "";
       stream.on("data", (chunk) => {
@@ -43,7 +49,13 @@ function start(r) {
     };
     lines(child.stdout, process.stdout);
     lines(child.stderr, process.stderr);
+    const late = setTimeout(() => {
+      console.error(`FAIL: ${r.engine}: ${r.test}${r.part ? ` part ${r.part}` : ""} had not ended after ` +
+                    `${deadline / 60000} minutes: ended (its last line above says where it was)`);
+      try { process.kill(-child.pid, "SIGKILL"); } catch { child.kill("SIGKILL"); }
+    }, deadline);
     child.on("exit", (code, signal) => {
+      clearTimeout(late);
       r.status = signal ? signal : code;
       r.seconds = (Date.now() - r.begun) / 1000;
       done();

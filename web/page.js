@@ -31,13 +31,22 @@
   const wasm = fetch("vindkampen.wasm", { credentials: "same-origin" });
   wasm.catch(() => {});
 
-  // The page's words in the player's language, and the choice of it.
+  // The page's words in the player's language, and a button that offers
+  // the other one in its own words.
   const language = $("language");
+  const offer = () => {
+    const other = words.language === "sv" ? "en" : "sv";
+    language.lang = other;
+    language.textContent = words.offers[other];
+  };
   words.apply();
-  language.value = words.language;
-  language.addEventListener("change", () => {
-    words.choose(language.value);
+  offer();
+  language.addEventListener("click", () => {
+    words.choose(language.lang);
+    offer();
     fit();
+    // A Space for the game must not press the button again.
+    canvas.focus();
   });
 
   // A touch screen gets buttons for the game's keys; a device without one

@@ -69,7 +69,6 @@ window.vkWords = (() => {
                    sv: "Den här webbläsaren sparar ingenting åt sidan: rekordet finns bara kvar tills sidan stängs." },
     // The line under the screen.
     licence: { en: "licence", sv: "licens" },
-    language: { en: "Language", sv: "Språk" },
     // Failures.
     asFile: { en: "This page was opened as a file, and a browser does not let such a page load the game. Open the " +
                   "page through a web server, for example ./play-web, and go to the address it prints.",
@@ -86,7 +85,8 @@ window.vkWords = (() => {
                sv: "Spelet stannade med ett fel: {why}. Det kan hjälpa att ladda om sidan." },
   };
   const languages = ["en", "sv"];
-  const names = { en: "English", sv: "Svenska" };
+  // The other language offered in its own words.
+  const offers = { en: "In English", sv: "På svenska" };
   const kept = (() => { try { return window.localStorage; } catch { return null; } })();
   const key = "vindkampen-language";
   const fromBrowser = () => {
@@ -136,7 +136,7 @@ window.vkWords = (() => {
     for (const fn of listeners) fn(language);
   }
   return {
-    say, show, apply, choose, languages, names,
+    say, show, apply, choose, languages, offers,
     get language() { return current; },
     onChange: (fn) => listeners.push(fn),
     add: (words) => Object.assign(table, words),

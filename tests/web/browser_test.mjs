@@ -341,7 +341,8 @@ try {
     for (const p of problems) fail(p);
     await page.close();
     const next = await oneStartsOfTwo(second, third, "when the first closed");
-    if (next && await waitFor(run, next, "title-second-tab", expected("title"), whole, [], 90)) {
+    // The canvas as drawn: the tab that started may be behind the other.
+    if (next && await waitFor(run, next, "title-second-tab", expected("title"), whole, [], 90, drawn)) {
       note("one of the waiting tabs started once the first closed, the other still waits");
     }
     await closeContext(run, context, [second, third]);
@@ -615,7 +616,7 @@ try {
     for (const p of await page.problems()) fail(p);
     await page.close();
     const next = await oneStartsOfTwo(second, third, "without navigator.locks, when the first closed");
-    if (next && await waitFor(run, next, "title-second-lease", expected("title"), whole, [], 90)) {
+    if (next && await waitFor(run, next, "title-second-lease", expected("title"), whole, [], 90, drawn)) {
       note("without navigator.locks one of the waiting tabs started once the first closed, the other still waits");
     }
     await closeContext(run, context, [second, third]);
@@ -763,7 +764,7 @@ try {
         fail("a browser that keeps the files only while it has room is not told so the first time");
       }
     } else {
-      await page.reload();
+      await page.reloadAsking();
       await intoGame(page, expected, "refused-later");
       await sleep(1500);
       if (await isShown(page, "#notice")) fail("the storage notice is shown again on the next visit");
@@ -794,6 +795,7 @@ try {
     // A shot fired and the quit question at once: the shot stands still on
     // the playfield while the question waits.
     await page.press("Space");
+    await sleep(150);
     await page.press("Escape");
     if (await untilSaid(page, /Do you really wanna quit\(Y\/N\)$/, 10)) {
       note("after two games the quit question still reaches the live region");
@@ -826,7 +828,7 @@ try {
       fill: document.getElementById("fill-choice").textContent.trim(),
       screen: document.getElementById("canvas").getAttribute("aria-label"),
       licence: document.querySelector("#about span").textContent.trim() }));
-    const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+    const same = (a, b) => Object.keys(b).every((k) => a[k] === b[k]);
     for (const [languages, want] of [[["sv-SE", "en-US"], swedish], [["de-DE", "sv"], swedish], [["de-DE"], english],
                                      [["en-GB", "sv-SE"], english]]) {
       const { context, page } = await openPage(run, address, { init: speaking(languages) });
@@ -835,15 +837,15 @@ try {
       else note(`with the browser's languages ${languages} the page speaks ${want.lang}`);
       if (languages[0] === "sv-SE") {
         await waitFor(run, page, "title-swedish", expected("title"), whole, [], 90);
-        // The player's choice: English, kept for the next visit.
-        await page.evaluate(() => {
-          const choice = document.getElementById("language");
-          choice.value = "en";
-          choice.dispatchEvent(new Event("change", { bubbles: true }));
-        });
+        // The player's choice: English, by the button that offers it in
+        // its own words, kept for the next visit.
+        const offer = await page.evaluate(() => [document.getElementById("language").textContent,
+                                                 document.getElementById("language").lang]);
+        if (offer[0] !== "In English" || offer[1] !== "en") fail(`a Swedish page offers ${JSON.stringify(offer)}, not "In English"`);
+        await page.evaluate(() => document.getElementById("language").click());
         const chosen = await words(page);
         await page.reload();
-        await programStarts(page, 60);
+        await waitFor(run, page, "title-chosen", expected("title"), whole, [], 90);
         const kept = await words(page);
         if (same(chosen, english) && same(kept, english)) note("English chosen in the page is kept for the next visit");
         else fail(`English chosen in a Swedish browser gave ${JSON.stringify(chosen)}, then ${JSON.stringify(kept)}`);

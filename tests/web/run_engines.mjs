@@ -43,10 +43,15 @@ function start(r) {
         for (const line of parts) {
           if (line.startsWith("SKIP: ")) skips.push(line);
           out.write(`${line}\n`);
+          // A page whose program never starts fails every run the same
+          // way: the group ends at once with that, not after each run's
+          // own wait.
+          if (/FAIL: .*the game's program did not start/.test(line)) stopAll(line);
         }
       });
       stream.on("end", () => { if (rest) out.write(`${rest}\n`); });
     };
+    running.add(child);
     lines(child.stdout, process.stdout);
     lines(child.stderr, process.stderr);
     const late = setTimeout(() => {
@@ -55,12 +60,24 @@ function start(r) {
       try { process.kill(-child.pid, "SIGKILL"); } catch { child.kill("SIGKILL"); }
     }, deadline);
     child.on("exit", (code, signal) => {
+      running.delete(child);
       clearTimeout(late);
       r.status = signal ? signal : code;
       r.seconds = (Date.now() - r.begun) / 1000;
       done();
     });
   });
+}
+
+const running = new Set();
+let stopped = null;
+function stopAll(why) {
+  if (stopped) return;
+  stopped = why;
+  queue.length = 0;
+  for (const child of running) {
+    try { process.kill(-child.pid, "SIGKILL"); } catch { child.kill("SIGKILL"); }
+  }
 }
 
 const queue = [...runs];
@@ -70,16 +87,20 @@ const workers = Array.from({ length: Math.max(1, Math.min(availableParallelism()
 await Promise.all(workers);
 
 console.log(`browser flows: ${((Date.now() - started) / 1000).toFixed(0)} s in all, ${workers.length} at once`);
+if (stopped) console.log(`the other runs were ended: ${stopped}`);
 for (const r of runs) {
+  if (r.begun === undefined) { console.log(`  ${r.engine.padEnd(8)} ${(r.test + (r.part ? ` part ${r.part}` : "")).padEnd(24)} not run`); continue; }
   console.log(`  ${r.engine.padEnd(8)} ${(r.test + (r.part ? ` part ${r.part}` : "")).padEnd(24)} ${r.status === 0 ? "passed" : `FAILED (${r.status})`} ` +
               `in ${r.seconds.toFixed(0)} s`);
 }
 // Each engine's own line for ./test's summary: from its first run's start
 // to its last run's end, since its runs share the machine with the others'.
 for (const engine of engines) {
-  const mine = runs.filter((r) => r.engine === engine);
-  const seconds = (Math.max(...mine.map((r) => r.begun + r.seconds * 1000)) - Math.min(...mine.map((r) => r.begun))) / 1000;
-  console.log(`PART: ${engine}: ${mine.every((r) => r.status === 0) ? "ok" : "FAILED"}: ${seconds.toFixed(0)}`);
+  const all = runs.filter((r) => r.engine === engine);
+  const mine = all.filter((r) => r.begun !== undefined);
+  const seconds = mine.length === 0 ? 0
+    : (Math.max(...mine.map((r) => r.begun + r.seconds * 1000)) - Math.min(...mine.map((r) => r.begun))) / 1000;
+  console.log(`PART: ${engine}: ${all.every((r) => r.status === 0) ? "ok" : "FAILED"}: ${seconds.toFixed(0)}`);
 }
 if (skips.length > 0) {
   console.log(`steps skipped (${skips.length}):`);

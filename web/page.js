@@ -280,8 +280,7 @@
 
   // A browser short of room may clear a page's files unless it promised to
   // keep them: asked once the first game begins, when the player has shown
-  // the page matters (some browsers ask the player). A refusal is said
-  // under the screen; a browser that keeps nothing at all says more.
+  // the page matters (some browsers ask the player).
   //
   // A browser that keeps them only while it has room is told once, the
   // first time, in the page's own quiet words, with what the player can do;

@@ -774,6 +774,23 @@ try {
     await closeContext(run, context, [page]);
   }
 
+  // --- A browser that keeps nothing: said plainly, and the game plays ---
+  if (inPart(2)) {
+    const nothing = () => Object.defineProperty(window, "indexedDB", { configurable: true, value: undefined });
+    const { context, page } = await openPage(run, address, { init: nothing });
+    const told = await page.until(() => !document.getElementById("notice").hidden &&
+                                  /keeps nothing[^]*until the page is closed/.test(document.getElementById("notice").textContent),
+                                  null, 10);
+    const [tone, usual] = await page.evaluate(() => [getComputedStyle(document.getElementById("notice")).color,
+                                                     getComputedStyle(document.body).color]);
+    if (!told) fail(`a browser that keeps nothing is not told so: ${JSON.stringify(await page.evaluate(() => document.getElementById("notice").textContent))}`);
+    else if (tone === usual) fail("a browser that keeps nothing is told so in the page's quiet tone, not plainly");
+    else if (await waitFor(run, page, "title-nothing-kept", expected("title"), whole, [], 90)) {
+      note("a browser that keeps nothing is told so plainly, and the game plays");
+    }
+    await closeContext(run, context, [page]);
+  }
+
   // --- The live region through a long session, without the playfield ---
   if (inPart(2)) {
     const { context, page } = await openPage(run, address, { init: refusedStorage });

@@ -159,8 +159,8 @@ try {
   const weighed = existsSync(site) ? site : benchSite;
   const size = pageSize(weighed);
   out.push(`page size (${readdirSync(weighed).join(", ")}): ${(size.raw / 1024).toFixed(0)} KB, ` +
-           `${size.gzipped} B = ${(size.gzipped / 1024).toFixed(1)} KB gzipped at level 9 (target at most 110 KB ` +
-           `gzipped: ratio ${ratio(size.gzipped, 110 * 1024)})`);
+           `${size.gzipped} B = ${(size.gzipped / 1024).toFixed(1)} KB gzipped at level 9 (target at most 100 KB ` +
+           `gzipped: ratio ${ratio(size.gzipped, 100 * 1024)})`);
   await context.close();
 } catch (e) {
   console.error(`web_bench: ${e.stack || e}`);

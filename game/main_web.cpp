@@ -1,10 +1,12 @@
 // VINDKAMPEN in a browser: the program's entry when built with emscripten.
 // The hiscore file lives in the browser's lasting store; a first visit
 // starts from a count of 0, as a new player does on the desktop.
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,14 +22,18 @@ constexpr const char* kSaveDirectory = "/vindkampen";
 // The hiscore file of a new player, kept at once so that a reload finds it.
 // A save writes a temporary file first, and the browser stores it in
 // passing; a page closed at that moment leaves it behind: it goes now.
+// (The C library's calls, not std::filesystem's: the page carries less.)
 void provideStartingFile(vk::Console& console) {
-    std::error_code failed;
     bool leftOver = false;
-    for (const auto& entry : std::filesystem::directory_iterator(".", failed)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".vind.hi.") && name.ends_with(".tmp")) leftOver |= std::filesystem::remove(entry, failed);
+    if (DIR* dir = ::opendir(".")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.starts_with(".vind.hi.") && name.ends_with(".tmp")) leftOver |= ::unlink(name.c_str()) == 0;
+        }
+        ::closedir(dir);
     }
-    if (std::filesystem::exists("vind.hi", failed) || failed) {
+    struct stat seen {};
+    if (::stat("vind.hi", &seen) == 0 || errno != ENOENT) {
         if (leftOver) console.keepFiles();
         return;
     }

@@ -5,9 +5,12 @@
 // instead of the whole file again. Prints the address once it listens.
 // With --prefix the page is served under that path, as a static host that
 // keeps several projects would have it (/games/vindkampen/); the bare path
-// without its slash is sent on to it, everything else is not found.
+// without its slash is sent on to it, everything else is not found. With
+// --log each answer is a line on standard output after the address: the
+// request, its status and the bytes it took on the wire, headers and all
+// (as JSON), so that what a browser downloads can be counted.
 //
-//   node scripts/serve-web.mjs [--prefix /PATH/] DIRECTORY [PORT]     PORT 0 picks a free one
+//   node scripts/serve-web.mjs [--prefix /PATH/] [--log] DIRECTORY [PORT]     PORT 0 picks a free one
 import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { readFile, realpath, stat } from "node:fs/promises";
@@ -26,6 +29,9 @@ if (at >= 0) {
     process.exit(64);
   }
 }
+const logAt = args.indexOf("--log");
+const log = logAt >= 0;
+if (log) args.splice(logAt, 1);
 const root = resolve(args[0] ?? "build/web/site");
 const realRoot = await realpath(root);
 const port = Number(args[1] ?? 8437);
@@ -61,6 +67,14 @@ async function load(file) {
 }
 
 const server = createServer(async (request, response) => {
+  if (log) {
+    response.on("finish", () => {
+      const socket = response.socket ?? request.socket;
+      const bytes = socket.bytesWritten - (socket.vkCounted ?? 0);
+      socket.vkCounted = socket.bytesWritten;
+      console.log(JSON.stringify({ method: request.method, path: request.url, status: response.statusCode, bytes }));
+    });
+  }
   if (request.method !== "GET" && request.method !== "HEAD") {
     response.writeHead(405, { Allow: "GET, HEAD" }).end();
     return;

@@ -22,6 +22,32 @@
   const act = $("act");
   const answer = $("answer");
   const answerText = $("answer-text");
+  const words = window.vkWords;
+  const { say, show } = words;
+
+  // The program's code is asked for at once, before the page knows whether
+  // it may start (one game per browser): the one request for it that the
+  // browser makes, whatever its preloading does.
+  const wasm = fetch("vindkampen.wasm", { credentials: "same-origin" });
+  wasm.catch(() => {});
+
+  // The page's words in the player's language, and a button that offers
+  // the other one in its own words.
+  const language = $("language");
+  const offer = () => {
+    const other = words.language === "sv" ? "en" : "sv";
+    language.lang = other;
+    language.textContent = words.offers[other];
+  };
+  words.apply();
+  offer();
+  language.addEventListener("click", () => {
+    words.choose(language.lang);
+    offer();
+    fit();
+    // A Space for the game must not press the button again.
+    canvas.focus();
+  });
 
   // A touch screen gets buttons for the game's keys; a device without one
   // never sees them.
@@ -72,6 +98,29 @@
   // gives the largest screen is taken.
   function fit() {
     if (document.fullscreenElement) return;
+    const across = document.documentElement.clientWidth;
+    layOut();
+    // What does not fit the window's height (a long notice beside a phone's
+    // screen held sideways) is reached by scrolling the page: it grows to
+    // hold everything. A scroll bar that comes or goes narrows or widens
+    // the room, so the page is laid out again once for it.
+    reach();
+    if (document.documentElement.clientWidth !== across) {
+      layOut();
+      reach();
+    }
+  }
+  const main = document.querySelector("main");
+  function reach() {
+    main.style.height = "";
+    let bottom = 0;
+    for (const el of [screen, info, move, act, answer]) {
+      if (el.offsetParent === null) continue;
+      bottom = Math.max(bottom, el.offsetTop + el.offsetHeight);
+    }
+    if (bottom + margin > document.documentElement.clientHeight) main.style.height = px(Math.ceil(bottom + margin));
+  }
+  function layOut() {
     const ratio = window.devicePixelRatio || 1;
     const page = document.documentElement;
     const W = page.clientWidth, H = page.clientHeight;
@@ -231,24 +280,36 @@
 
   // A browser short of room may clear a page's files unless it promised to
   // keep them: asked once the first game begins, when the player has shown
-  // the page matters (some browsers ask the player). A refusal is said
-  // under the screen; a browser that keeps nothing at all says more.
+  // the page matters (some browsers ask the player).
+  //
+  // A browser that keeps them only while it has room is told once, the
+  // first time, in the page's own quiet words, with what the player can do;
+  // later visits keep the line out of the way. A browser that keeps
+  // nothing at all is told every time: there is nothing to remember it by.
+  const showNotice = (word, loud) => {
+    show(notice, word);
+    notice.classList.toggle("plain", loud);
+    notice.hidden = false;
+    fit();
+  };
   function keepStorage() {
     navigator.storage?.persist?.().then((kept) => {
       if (kept || !notice.hidden) return;
-      notice.textContent = "This browser did not promise to keep this page's files: " +
-                           "it may clear the hiscore when it runs short of room.";
-      notice.hidden = false;
-      fit();
+      const told = "vindkampen-storage-told";
+      try {
+        if (choices?.getItem(told) === "1") return;
+        choices?.setItem(told, "1");
+      } catch {}
+      showNotice("roomOnly", false);
     }, () => {});
   }
 
   // ---- Failures ----------------------------------------------------------
 
   // The reason takes the loading text's place on the screen.
-  function failed(reason) {
-    status.textContent = "";
-    failure.textContent = reason;
+  function failed(reason, values) {
+    show(status, null);
+    show(failure, reason, values);
     failure.hidden = false;
     document.body.dataset.ended = "failed";
     inGame = false;
@@ -261,13 +322,22 @@
   // results, the last words) goes to a live region that a screen reader
   // reads out: the rows that changed, once the screen has settled a moment,
   // so that an answer is read when the typing stops, not at every key. The
-  // frames of the panel and the boxes are left out.
+  // frames of the panel and the boxes are left out, and so is the
+  // playfield beside the panel: what is there (the plane, its bombs, the
+  // shots) are pictures drawn with characters, not words.
   const said = $("said");
   let spoken = [], shown = [], settle = 0;
   const clean = (row) => row.replace(/[\u2500-\u259f\u25a0]/g, " ").replace(/\s+/g, " ").trim();
+  // The play screen is the one whose first row has the panel's corners in
+  // columns 22 and 55; its playfield is columns 1 to 21 of rows 1 to 21.
+  const withoutPlayfield = (rows) => {
+    const first = Array.from(rows[0] ?? "");
+    if (first[21] !== "\u2554" || first[54] !== "\u2557") return rows;
+    return rows.map((row, i) => (i < 21 ? " ".repeat(21) + Array.from(row).slice(21).join("") : row));
+  };
   function speak() {
     clearTimeout(settle);
-    const rows = shown.map(clean);
+    const rows = withoutPlayfield(shown).map(clean);
     const fresh = rows.filter((row, i) => row && row !== spoken[i]);
     spoken = rows;
     if (fresh.length === 0) return;
@@ -303,11 +373,7 @@
     print: (text) => console.log(text),
     printErr: (text) => {
       console.warn(text);
-      if (/keeps no files/.test(text)) {
-        notice.textContent = "This browser keeps no files for this page: the hiscore lasts until the page is closed.";
-        notice.hidden = false;
-        fit();
-      }
+      if (/keeps no files/.test(text)) showNotice("nothingKept", true);
     },
     vkToggleFullscreen: toggleFullscreen,
     vkReading: reading,
@@ -317,7 +383,7 @@
     vkAnswered: speak,
     // The program has started drawing: the loading text goes.
     vkFirstFrame: () => {
-      status.textContent = "";
+      show(status, null);
       keepForOffline();
     },
     // The last picture stays on the screen; below it, a way to start again.
@@ -326,7 +392,7 @@
       inGame = false;
       reading("");
       document.body.dataset.ended = String(code);
-      endedText.textContent = message ? `The program stopped: ${message}.` : "The program has ended.";
+      show(endedText, message ? "stopped" : "ended", { why: message });
       ended.classList.remove("waiting");
       const endedAt = performance.now();
       const stale = new Set(held);
@@ -342,11 +408,14 @@
     // told: the fetch refused, the file missing, not WebAssembly.
     instantiateWasm: (imports, done) => {
       const compile = async () => {
-        const response = await fetch("vindkampen.wasm", { credentials: "same-origin" });
-        if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText}`);
+        const response = await wasm;
+        if (!response.ok) throw new Error(say("serverSaid", { status: `${response.status} ${response.statusText}` }));
         // Compiled while it arrives where the browser can; a server that
-        // sends another type gets the slower way.
+        // sends another type gets the slower way. The bytes also go to the
+        // service worker's copy of the site, which then need not fetch
+        // them again.
         const copy = response.clone();
+        keepCopy(response.clone());
         try {
           return (await WebAssembly.instantiateStreaming(response, imports)).instance;
         } catch {
@@ -354,28 +423,31 @@
         }
       };
       compile().then((instance) => done(instance),
-                     (e) => failed(`The game's program (vindkampen.wasm) could not be loaded: ${e.message || e}. ` +
-                                   "Check the connection and reload the page."));
+                     (e) => failed("noWasm", { why: e.message || e }));
       return {};
     },
     onAbort: (what) => {
-      failed(`The game stopped with an error: ${what}. Reloading the page may help.`);
+      failed("aborted", { why: what });
     },
   };
 
   // After one visit the game starts without the network too (sw.js). Asked
   // for once the game runs, so that it costs the start nothing.
+  function keepCopy(response) {
+    if (!window.caches || !window.isSecureContext || !response.ok) return;
+    caches.open("vindkampen-site").then((c) => c.put(new URL("vindkampen.wasm", location.href).href, response))
+      .catch(() => {});
+  }
   function keepForOffline() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
     navigator.serviceWorker.register("sw.js").catch((e) => console.warn(`no offline copy: ${e.message || e}`));
   }
 
   function start() {
-    status.textContent = "Loading the game…";
+    show(status, "loading");
     const program = document.createElement("script");
     program.src = "vindkampen.js";
-    program.onerror = () => failed("The game's program (vindkampen.js) could not be loaded: " +
-                                   "check the connection and reload the page.");
+    program.onerror = () => failed("noScript");
     document.body.appendChild(program);
   }
 
@@ -384,7 +456,6 @@
   // Two games at once would each hold their own copy of the hiscore file,
   // and the last to save would undo the other's hiscore. The page holds a
   // lock until it goes; a second one waits for it.
-  const waitingText = "The game is open in another tab or window of this browser; it starts here when that one closes.";
   function oneGame() {
     if (navigator.locks) {
       const forever = () => new Promise(() => {});
@@ -393,7 +464,7 @@
           start();
           return forever();
         }
-        status.textContent = waitingText;
+        show(status, "waiting");
         navigator.locks.request("vindkampen", () => {
           start();
           return forever();
@@ -431,7 +502,7 @@
       const now = Date.now();
       const current = read();
       if (current && current.id !== me && current.until > now) {
-        status.textContent = waitingText;
+        show(status, "waiting");
         return;
       }
       // A lease run out: its holder may only be slowed down. Ask, and give
@@ -441,7 +512,7 @@
         answered = false;
         channel.postMessage("who");
         claiming = true;
-        setTimeout(() => { claiming = false; if (!answered) claim(); else status.textContent = waitingText; }, 300);
+        setTimeout(() => { claiming = false; if (!answered) claim(); else show(status, "waiting"); }, 300);
         return;
       }
       claim();
@@ -469,8 +540,7 @@
   fit();
   canvas.focus();
   if (location.protocol === "file:") {
-    failed("This page was opened as a file, and a browser does not let such a page load the game. " +
-           "Open the page through a web server, for example ./play-web, and go to the address it prints.");
+    failed("asFile");
   } else {
     oneGame();
   }

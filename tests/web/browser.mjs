@@ -27,16 +27,28 @@ export function findChromium() {
 }
 
 // Serves a built page directory on a free port of 127.0.0.1, under the
-// prefix ("/" or "/some/path/"). stop() ends the server and waits for it.
+// prefix ("/" or "/some/path/"). stop() ends the server and waits for it;
+// requests holds every answer it gave: { method, path, status, bytes } (the
+// bytes on the wire, headers and all).
 export async function startServer(directory, prefix = "/") {
-  const args = [join(top, "scripts/serve-web.mjs"), ...(prefix !== "/" ? ["--prefix", prefix] : []), directory, "0"];
+  const args = [join(top, "scripts/serve-web.mjs"), ...(prefix !== "/" ? ["--prefix", prefix] : []), "--log",
+                directory, "0"];
   const server = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
+  const requests = [];
   const address = await new Promise((done, failed) => {
-    server.stdout.once("data", (line) => done(line.toString().trim()));
+    let rest = "", first = true;
+    server.stdout.on("data", (chunk) => {
+      const lines = (rest + chunk.toString()).split("\n");
+      rest = lines.pop();
+      for (const line of lines) {
+        if (first) { first = false; done(line.trim()); } else if (line.trim()) requests.push(JSON.parse(line));
+      }
+    });
     server.once("exit", () => failed(new Error("the page's server did not start")));
+    setTimeout(() => failed(new Error("the page's server said no address within 30 s")), 30000).unref();
   });
   const ended = new Promise((done) => server.once("exit", done));
-  return { server, address, stop: async () => { server.kill(); await ended; } };
+  return { server, address, requests, stop: async () => { server.kill(); await ended; } };
 }
 
 // The script a driver without preload scripts has put into the page: the
@@ -89,7 +101,8 @@ export async function startInjectingServer(site) {
   });
   await new Promise((done) => proxy.listen(0, "127.0.0.1", done));
   const address = `http://127.0.0.1:${proxy.address().port}${upstream.pathname}`;
-  return { address, stop: async () => { await new Promise((done) => proxy.close(done)); await site.stop(); } };
+  return { address, requests: site.requests, injects: true,
+           stop: async () => { proxy.closeAllConnections?.(); await new Promise((done) => proxy.close(done)); await site.stop(); } };
 }
 
 // Chromium headless, with nothing that would reach out to the network.

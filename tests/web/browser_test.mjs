@@ -22,12 +22,13 @@
 //
 //   node browser_test.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] [--part 1|2|3] SITE-DIRECTORY PATH/TO/game_pictures
 import { cpSync, existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { gzipSync } from "node:zlib";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import {
   cells, clock, closeContext, count, differ, drawn, endRun, fill, gunSeen, keepFile, keptFile, makePictures,
-  openPage, overCount, panel, row18, setHidden, shotSeen, shown, sleep, startRun, untilReading, waitFor, whole,
+  openPage, overCount, panel, programStarts, row18, setHidden, shotSeen, shown, sleep, startRun, untilReading, waitFor, whole,
 } from "./flow.mjs";
 
 const run = await startRun("browser test");
@@ -48,11 +49,66 @@ function clockAndStorage(kept) {
   const stamp = Object.getOwnPropertyDescriptor(Event.prototype, "timeStamp").get;
   Object.defineProperty(Event.prototype, "timeStamp", { configurable: true, get() { return stamp.call(this) + skew; } });
   window.vkTestSkip = (seconds) => { skew += seconds * 1000; };
+  window.vkTestAskedToKeep = false;
   if (kept !== undefined && navigator.storage) {
-    navigator.storage.persist = () => Promise.resolve(kept);
+    navigator.storage.persist = () => { window.vkTestAskedToKeep = true; return Promise.resolve(kept); };
   }
 }
 const refusedStorage = `() => (${clockAndStorage})(false)`;
+const grantedStorage = `() => (${clockAndStorage})(true)`;
+// The browser's languages, as navigator.languages gives them.
+const speaking = (languages) => `() => Object.defineProperty(Navigator.prototype, "languages",
+  { configurable: true, get: () => ${JSON.stringify(languages)} })`;
+
+// What is wrong with the page's layout now: each part a player must see
+// (the screen, the touch controls, the end's way to play again, the notice,
+// each key, the choices, the version line) must lie within the page's width
+// and its height as far as it scrolls, show all its text, and overlap no
+// other part; the screen and the touch controls lie in the window itself.
+const layoutProblems = (page) => page.evaluate(() => {
+  const problems = [];
+  const doc = document.documentElement;
+  const W = doc.clientWidth, H = doc.clientHeight, tall = Math.max(doc.scrollHeight, H);
+  const seen = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility === "visible";
+  const name = (e) => (e.id ? `#${e.id}` : `"${e.textContent.trim().replace(/\s+/g, " ").slice(0, 24)}"`);
+  const at = (r) => `${Math.round(r.left + scrollX)},${Math.round(r.top + scrollY)} ${Math.round(r.width)}x${Math.round(r.height)}`;
+  const parts = [...document.querySelectorAll("#screen, #move, #act, #answer.asking, #ended, #again, #notice, " +
+                                               "#keys > div, #fill-choice, #about, #language")].filter(seen);
+  const boxes = parts.map((e) => ({ e, r: e.getBoundingClientRect() }));
+  for (const { e, r } of boxes) {
+    const left = r.left + scrollX, top = r.top + scrollY;
+    if (left < -0.5 || left + r.width > W + 0.5 || top < -0.5 || top + r.height > tall + 0.5) {
+      problems.push(`${name(e)} at ${at(r)} is outside the page (${W} wide, ${tall} tall as it scrolls)`);
+    }
+    if (["screen", "move", "act"].includes(e.id) && (top < -0.5 || top + r.height > H + 0.5)) {
+      problems.push(`${name(e)} at ${at(r)} is not wholly in the window of ${W}x${H}`);
+    }
+    if (e.id !== "screen" && (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1)) {
+      problems.push(`${name(e)} cuts off its own text (${e.scrollWidth}x${e.scrollHeight} in ${e.clientWidth}x${e.clientHeight})`);
+    }
+    // Every line of its text within the page, and within the part itself.
+    const range = document.createRange();
+    range.selectNodeContents(e);
+    for (const line of range.getClientRects()) {
+      if (line.width === 0) continue;
+      if (line.left < r.left - 1 || line.right > r.right + 1 || line.top < r.top - 1 || line.bottom > r.bottom + 1 ||
+          line.right > W + 0.5) {
+        problems.push(`a line of ${name(e)} at ${at(line)} lies outside it (${at(r)}) or the page`);
+        break;
+      }
+    }
+  }
+  for (let i = 0; i < boxes.length; i++) {
+    for (let j = i + 1; j < boxes.length; j++) {
+      const [a, b] = [boxes[i], boxes[j]];
+      if (a.e.contains(b.e) || b.e.contains(a.e)) continue;
+      const x = Math.min(a.r.right, b.r.right) - Math.max(a.r.left, b.r.left);
+      const y = Math.min(a.r.bottom, b.r.bottom) - Math.max(a.r.top, b.r.top);
+      if (x > 0.5 && y > 0.5) problems.push(`${name(a.e)} at ${at(a.r)} and ${name(b.e)} at ${at(b.r)} overlap`);
+    }
+  }
+  return problems;
+});
 
 // The screen's size and place on the page, in CSS pixels.
 const screenBox = (page) => page.evaluate(() => {
@@ -77,6 +133,33 @@ const untilSaid = (page, pattern, seconds) =>
 // has not started here.
 const waitsForAnotherTab = (page) => page.evaluate(() =>
   document.getElementById("status").textContent.includes("another tab") && typeof window.Module?.vk === "undefined");
+
+// Two tabs waiting for a third that has closed: one of them starts its game
+// within a minute and a half, and the other goes on waiting (for a few
+// seconds more, time enough for a second start to show). The one that
+// started, or null.
+async function oneStartsOfTwo(a, b, when) {
+  const started = (page) => page.evaluate(() => typeof window.Module?.vk !== "undefined").catch(() => false);
+  const until = Date.now() + 90000;
+  let first = null;
+  while (!first && Date.now() < until) {
+    if (await started(a)) first = a;
+    else if (await started(b)) first = b;
+    else await sleep(200);
+  }
+  if (!first) {
+    fail(`${when}, neither of the two waiting tabs started its game within 90 s`);
+    return null;
+  }
+  const other = first === a ? b : a;
+  await sleep(4000);
+  if (await started(other)) {
+    fail(`${when}, both waiting tabs started a game: two games at once in one browser`);
+    return null;
+  }
+  if (!(await waitsForAnotherTab(other))) fail(`${when}, the tab that did not start no longer says it waits`);
+  return first;
+}
 
 // The middle of the page's button a player sees with this label, or null.
 const buttonAt = (page, label) => page.evaluate((l) => {
@@ -243,20 +326,27 @@ try {
     }
     if ((await keptFile(page)) !== kept7) fail("reading the kept hiscore file changed it");
 
-    // A second tab of the same browser waits for the first to close: two
-    // games at once would each keep their own hiscore file.
+    // A second and a third tab of the same browser wait for the first to
+    // close: two games at once would each keep their own hiscore file.
     const second = await context.newPage();
     await second.goto(address);
+    const third = await context.newPage();
+    await third.goto(address);
     if (await second.until(() => document.getElementById("status").textContent.includes("another tab"), null, 5) &&
-        await waitsForAnotherTab(second)) note("a second tab waits");
-    else fail("a second tab did not wait for the first");
+        await waitsForAnotherTab(second) &&
+        await third.until(() => document.getElementById("status").textContent.includes("another tab"), null, 5) &&
+        await waitsForAnotherTab(third)) note("a second and a third tab wait");
+    else fail("a second and a third tab did not both wait for the first");
     const problems = await page.problems();
     for (const p of problems) fail(p);
     await page.close();
-    if (await waitFor(run, second, "title-second-tab", expected("title"), whole, [], 90)) {
-      note("the second tab started once the first closed");
-    }
-    await closeContext(run, context, [second]);
+    const next = await oneStartsOfTwo(second, third, "when the first closed");
+    // It draws (the tab may be behind the other one, where a browser gives
+    // it few animation frames: the title's fade is not waited for).
+    if (next && await next.until(() => window.Module?.vk?.stats.frames > 0, null, 90)) {
+      note("one of the waiting tabs started once the first closed, the other still waits");
+    } else if (next) fail("the waiting tab that started its program drew nothing within 90 s");
+    await closeContext(run, context, [second, third]);
   }
 
   // --- A whole game to a beaten hiscore, with every question ---
@@ -271,10 +361,14 @@ try {
     // The browser would not promise to keep the hiscore: said under the screen.
     if (!asksToKeep) {
       engine.skip("the browser's refusal to keep the files", "it has no navigator.storage.persist to ask");
-    } else if (await page.until(() => /may clear the hiscore/.test(document.getElementById("notice").textContent) &&
+    } else if (await page.until(() => /may clear it[^]*Installing the page/.test(document.getElementById("notice").textContent) &&
                                 !document.getElementById("notice").hidden, null, 5)) {
-      note("a browser that will not promise to keep the files is said to be so under the screen");
-    } else fail("the browser's refusal to keep the files is not said under the screen");
+      // In the page's own quiet tone: the colour of its other words, not a warning's.
+      const [tone, page_] = await page.evaluate(() => [getComputedStyle(document.getElementById("notice")).color,
+                                                       getComputedStyle(document.body).color]);
+      if (tone !== page_) fail(`the storage notice is in ${tone}, not the page's own ${page_}`);
+      else note("a browser that keeps the files only while it has room is said to be so, quietly, with what to do");
+    } else fail("the browser's refusal to keep the files is not said under the screen, with what the player can do");
     // Esc: the quit question; the tab hidden there changes nothing (a P
     // would join the answer).
     await page.press("Escape");
@@ -417,6 +511,18 @@ try {
     const box = await screenBox(page);
     if (box.W !== 390) engine.skip("a phone 390 pixels wide", `its window is at least ${box.W} pixels wide`);
     if (!(await isShown(page, "#move")) || !(await isShown(page, "#act"))) fail("a touch screen shows no controls");
+    // What a screen reader names each button (its label, else its text):
+    // what the button does, as the keys' list says it of the keys.
+    const names = await page.evaluate(() => [...document.querySelectorAll("#touch button")].map((b) =>
+      [b.textContent.trim(), (b.getAttribute("aria-label") || b.textContent).trim()]));
+    const does = { "←": /move the gun left/i, "→": /move the gun right/i, Fire: /fire/i, Pause: /pause/i,
+                   Quit: /quit/i, Enter: /answer/i };
+    for (const [shows, named] of names) {
+      if (!does[shows]) fail(`a touch button shows "${shows}", which no player was told of`);
+      else if (!does[shows].test(named)) fail(`a screen reader names the button "${shows}" "${named}": not what it does`);
+    }
+    if (names.length === Object.keys(does).length) note(`the touch buttons are named ${names.map((n) => `"${n[1]}"`).join(", ")}`);
+    else fail(`the touch screen has ${names.length} buttons, not the ${Object.keys(does).length} it should`);
     await fitsTheWindow(page, "on a phone");
     // The picture as large as the phone's width allows (less the page's
     // margins), in 4:3, whole on the screen.
@@ -495,27 +601,31 @@ try {
         localStorage.setItem("vindkampen-lease", JSON.stringify({ id: "crashed", until: Date.now() + 2000 }));
       }
     };
-    const { context, page } = await openPage(run, address, { init });
+    const { context, page } = await openPage(run, address, { init, starts: false });
     if (await page.evaluate(() => "locks" in navigator)) fail("navigator.locks is still there");
     await sleep(500);
     if (!(await waitsForAnotherTab(page))) fail("the lease of a crashed tab was not waited for");
     if (await waitFor(run, page, "title-after-crash", expected("title"), whole, [], 90)) note("a crashed tab's lease ran out within seconds");
     const second = await context.newPage();
     await second.goto(address);
+    const third = await context.newPage();
+    await third.goto(address);
     await sleep(2500);
-    if (await waitsForAnotherTab(second)) note("without navigator.locks a second tab waits");
-    else fail("without navigator.locks a second tab did not wait");
+    if (await waitsForAnotherTab(second) && await waitsForAnotherTab(third)) {
+      note("without navigator.locks a second and a third tab wait");
+    } else fail("without navigator.locks a second and a third tab did not both wait");
     for (const p of await page.problems()) fail(p);
     await page.close();
-    if (await waitFor(run, second, "title-second-lease", expected("title"), whole, [], 90)) {
-      note("the second tab started once the first closed");
-    }
-    await closeContext(run, context, [second]);
+    const next = await oneStartsOfTwo(second, third, "without navigator.locks, when the first closed");
+    if (next && await next.until(() => window.Module?.vk?.stats.frames > 0, null, 90)) {
+      note("without navigator.locks one of the waiting tabs started once the first closed, the other still waits");
+    } else if (next) fail("without navigator.locks the waiting tab that started its program drew nothing within 90 s");
+    await closeContext(run, context, [second, third]);
   }
 
   // --- Opened as a file: what to do instead ---
   if (inPart(3)) {
-    const { context, page } = await openPage(run, `file://${resolve(run.site)}/index.html`);
+    const { context, page } = await openPage(run, `file://${resolve(run.site)}/index.html`, { starts: false });
     await sleep(1000);
     const said = await page.evaluate(() => [document.getElementById("failure").textContent,
                                             document.getElementById("status").textContent]);
@@ -527,7 +637,7 @@ try {
 
   // --- Scripts off: a line that says so, nothing loading ---
   if (inPart(3)) {
-    const { context, page } = await openPage(run, address, { scripts: false });
+    const { context, page } = await openPage(run, address, { scripts: false, starts: false });
     const said = await page.evaluate(() => document.getElementById("screen").innerText);
     if (said.includes("needs JavaScript") && !said.includes("Loading")) note("with scripts off the page says the game needs JavaScript");
     else fail(`with scripts off the page shows ${JSON.stringify(said)}`);
@@ -540,7 +650,7 @@ try {
     cpSync(run.site, broken, { recursive: true });
     rmSync(join(broken, "vindkampen.wasm"));
     const own = await engine.serve(broken, run.prefix);
-    const { context, page } = await openPage(run, own.address);
+    const { context, page } = await openPage(run, own.address, { starts: false });
     await page.until(() => !document.getElementById("failure").hidden, null, 10);
     const said = await page.evaluate(() => [document.getElementById("failure").textContent,
                                             document.getElementById("status").textContent]);
@@ -631,6 +741,220 @@ try {
       } else fail(`"Fill the window" gave ${JSON.stringify(filled)}, then ${JSON.stringify(again)} on the next visit`);
     }
     await closeContext(run, context, [page]);
+  }
+  // --- Keeping the files: asked, granted, no notice; refused, told once ---
+  if (inPart(2)) {
+    const granted = await openPage(run, address, { init: grantedStorage });
+    if (!(await intoGame(granted.page, expected, "granted"))) fail("the mission taken did not start a game");
+    const asked = await granted.page.until(() => window.vkTestAskedToKeep === true, null, 10);
+    await sleep(1000);
+    const file = await keptFile(granted.page);
+    const shownNotice = await isShown(granted.page, "#notice");
+    if (!(await granted.page.evaluate(() => typeof navigator.storage?.persist === "function"))) {
+      engine.skip("a browser that grants keeping the files", "it has no navigator.storage.persist to ask");
+    } else if (!asked) fail("once a game began the page did not ask the browser to keep its files");
+    else if (shownNotice) fail(`a browser that keeps the files is told "${await granted.page.evaluate(() => document.getElementById("notice").textContent)}"`);
+    else if (file !== " 0 \r\n\r\n") fail(`a browser that keeps the files keeps ${JSON.stringify(file)} as the hiscore file`);
+    else note("a browser that grants keeping the files was asked, keeps the hiscore file, and no notice is shown");
+    await closeContext(run, granted.context, [granted.page]);
+
+    const { context, page } = await openPage(run, address, { init: refusedStorage });
+    await intoGame(page, expected, "refused-first");
+    if (!(await page.until(() => !document.getElementById("notice").hidden, null, 10))) {
+      if (await page.evaluate(() => typeof navigator.storage?.persist === "function")) {
+        fail("a browser that keeps the files only while it has room is not told so the first time");
+      }
+    } else {
+      await page.reloadAsking();
+      await intoGame(page, expected, "refused-later");
+      await sleep(1500);
+      if (await isShown(page, "#notice")) fail("the storage notice is shown again on the next visit");
+      else note("the storage notice is said on the first visit only");
+    }
+    await closeContext(run, context, [page]);
+  }
+
+  // --- A browser that keeps nothing: said plainly, and the game plays ---
+  if (inPart(2)) {
+    const nothing = () => Object.defineProperty(window, "indexedDB", { configurable: true, value: undefined });
+    const { context, page } = await openPage(run, address, { init: nothing });
+    const told = await page.until(() => !document.getElementById("notice").hidden &&
+                                  /keeps nothing[^]*until the page is closed/.test(document.getElementById("notice").textContent),
+                                  null, 10);
+    const [tone, usual] = await page.evaluate(() => [getComputedStyle(document.getElementById("notice")).color,
+                                                     getComputedStyle(document.body).color]);
+    if (!told) fail(`a browser that keeps nothing is not told so: ${JSON.stringify(await page.evaluate(() => document.getElementById("notice").textContent))}`);
+    else if (tone === usual) fail("a browser that keeps nothing is told so in the page's quiet tone, not plainly");
+    else if (await waitFor(run, page, "title-nothing-kept", expected("title"), whole, [], 90)) {
+      note("a browser that keeps nothing is told so plainly, and the game plays");
+    }
+    await closeContext(run, context, [page]);
+  }
+
+  // --- The live region through a long session, without the playfield ---
+  if (inPart(2)) {
+    const { context, page } = await openPage(run, address, { init: refusedStorage });
+    const count = (pattern) => page.evaluate((source) => [...document.querySelectorAll("#said p")]
+      .filter((p) => new RegExp(source).test(p.textContent)).length, pattern.source);
+    if (!(await intoGame(page, expected, "long"))) fail("the mission taken did not start a game");
+    // Two games played to their end, each "y" to play again.
+    for (const round of [1, 2]) {
+      await page.evaluate(() => window.vkTestSkip(58));
+      if (!(await page.until((n) => [...document.querySelectorAll("#said p")]
+        .filter((p) => p.textContent.includes("Do you want to play again?")).length >= n, round, 15))) {
+        fail(`after game ${round} the live region lacks "Do you want to play again?" ` +
+             `(${await count(/play again/)} times there): ${JSON.stringify((await saidLines(page)).slice(-2))}`);
+        break;
+      }
+      await page.type("y");
+      await page.press("Enter");
+      if (!(await untilReading(page, "polling", 10))) fail(`"y" after game ${round} did not start another game`);
+    }
+    // A shot fired and the quit question at once: the shot stands still on
+    // the playfield while the question waits.
+    await page.press("Space");
+    await sleep(150);
+    await page.press("Escape");
+    if (await untilSaid(page, /Do you really wanna quit\(Y\/N\)$/, 10)) {
+      note("after two games the quit question still reaches the live region");
+      const question = (await saidLines(page)).filter((p) => p.includes("quit(Y/N)")).at(-1);
+      // Each line a player reads: words or figures, not a lone glyph of the
+      // playfield (the bomb "o", the plane, the shot).
+      const glyphs = question.split("\n").filter((line) => !/[A-Za-z]{2}|\d/.test(line));
+      if (glyphs.length > 0 || /[\u203c\u256c]/.test(question)) {
+        fail(`at the quit question the live region reads ${JSON.stringify(glyphs)} from the playfield: ${JSON.stringify(question)}`);
+      } else note("the live region reads the panel and the question, not the playfield's glyphs");
+    } else fail(`after two games the quit question did not reach the live region: ${JSON.stringify((await saidLines(page)).slice(-2))}`);
+    await page.type("y");
+    await page.press("Enter");
+    if (await untilSaid(page, /quit\(Y\/N\)y$/, 10)) note("and the answer to it");
+    else fail(`after two games the live region lacks the "y" at the quit question: ${JSON.stringify((await saidLines(page)).slice(-2))}`);
+    await closeContext(run, context, [page]);
+  }
+
+  // --- The page's own words in the browser's language, or the player's ---
+  if (inPart(3)) {
+    // The page's words in Swedish, as a Swedish player reads them; the
+    // game's own texts on the canvas as they always are.
+    const swedish = { lang: "sv", again: "Spela igen", key: "flytta kanonen", fill: "Fyll fönstret (mindre skarpt)",
+                      screen: "Spelets skärm", licence: "licens" };
+    const english = { lang: "en", again: "Play again", key: "move the gun", fill: "Fill the window (less sharp)",
+                      screen: "The game's screen", licence: "licence" };
+    const words = (page) => page.evaluate(() => ({
+      lang: document.documentElement.lang, again: document.getElementById("again").textContent.trim(),
+      key: document.querySelector("#keys dd").textContent.trim(),
+      fill: document.getElementById("fill-choice").textContent.trim(),
+      screen: document.getElementById("canvas").getAttribute("aria-label"),
+      licence: document.querySelector("#about span").textContent.trim() }));
+    const same = (a, b) => Object.keys(b).every((k) => a[k] === b[k]);
+    for (const [languages, want] of [[["sv-SE", "en-US"], swedish], [["de-DE", "sv"], swedish], [["de-DE"], english],
+                                     [["en-GB", "sv-SE"], english]]) {
+      const { context, page } = await openPage(run, address, { init: speaking(languages) });
+      const has = await words(page);
+      if (!same(has, want)) fail(`with the browser's languages ${languages} the page says ${JSON.stringify(has)}`);
+      else note(`with the browser's languages ${languages} the page speaks ${want.lang}`);
+      if (languages[0] === "sv-SE") {
+        await waitFor(run, page, "title-swedish", expected("title"), whole, [], 90);
+        // The player's choice: English, by the button that offers it in
+        // its own words, kept for the next visit.
+        const offer = await page.evaluate(() => [document.getElementById("language").textContent,
+                                                 document.getElementById("language").lang]);
+        if (offer[0] !== "In English" || offer[1] !== "en") fail(`a Swedish page offers ${JSON.stringify(offer)}, not "In English"`);
+        await page.evaluate(() => document.getElementById("language").click());
+        const chosen = await words(page);
+        await page.reload();
+        await waitFor(run, page, "title-chosen", expected("title"), whole, [], 90);
+        const kept = await words(page);
+        if (same(chosen, english) && same(kept, english)) note("English chosen in the page is kept for the next visit");
+        else fail(`English chosen in a Swedish browser gave ${JSON.stringify(chosen)}, then ${JSON.stringify(kept)}`);
+        await page.press("Space");
+        if (await waitFor(run, page, "briefing-chosen", expected("briefing"), whole, [], 10)) {
+          note("the game's own texts stay as they are");
+        }
+      }
+      await closeContext(run, context, [page]);
+    }
+  }
+
+  // --- Every size shows everything, at the end of a game with the notice ---
+  if (inPart(3)) {
+    const groups = [
+      { phone: true, sizes: [[390, 844], [360, 640], [412, 915], [667, 375], [844, 390], [932, 430], [768, 1024],
+                             [1024, 768], [820, 1180]] },
+      { phone: false, sizes: [[1366, 768], [1920, 1080], [1280, 720], [1024, 768], [800, 600]] },
+    ];
+    for (const { phone, sizes } of groups) {
+      const [[width, height]] = sizes;
+      const { context, page } = await openPage(run, address, { width, height, phone, init: refusedStorage });
+      await intoGame(page, expected, `sizes-${phone ? "touch" : "desk"}`);
+      await page.until(() => !document.getElementById("notice").hidden, null, 10);
+      await page.press("Escape");
+      await untilReading(page, "line", 10);
+      await page.type("y");
+      await page.press("Enter");
+      if (!(await page.until(() => document.body.dataset.ended === "0", null, 10))) fail("\"y\" to quit did not end the program");
+      const what = phone ? "touch screen" : "desktop";
+      for (const [w, h] of sizes) {
+        await page.resize(w, h);
+        await page.until((size) => innerWidth === size[0] && innerHeight === size[1], [w, h], 5);
+        await sleep(400);
+        const [W, H] = await page.evaluate(() => [innerWidth, innerHeight]);
+        if (W !== w || H !== h) {
+          engine.skip(`the ${what} at ${w}x${h}`, `its window is ${W}x${H} when asked for ${w}x${h}`);
+          continue;
+        }
+        if (process.env.VK_KEEP_SHOTS) writeFileSync(join(run.work, `${engine.name}-${what.replace(" ", "-")}-${w}x${h}.png`), await page.windowShot());
+        const problems = await layoutProblems(page);
+        if (problems.length > 0) fail(`the ${what} at ${w}x${h}: ${problems.join("; ")}`);
+        else note(`the ${what} at ${w}x${h} shows everything`);
+      }
+      await closeContext(run, context, [page]);
+    }
+  }
+
+  // --- One download of the program, and a reload that only revalidates ---
+  if (inPart(3)) {
+    // What the site weighs gzipped as the server sends it (all of it but
+    // the licence): a first visit moves at most that and a tenth more.
+    const files = readdirSync(run.site).filter((f) => f !== "COPYING");
+    const weight = files.reduce((sum, f) => sum + gzipSync(readFileSync(join(run.site, f)), { level: 9 }).length, 0);
+    const own = await engine.serve(run.site, run.prefix);
+    const { context, page } = await openPage(run, own.address);
+    await waitFor(run, page, "title-download", expected("title"), whole, [], 90);
+    // Until the service worker has its copy of the site.
+    const kept = await page.until((n) => Boolean(navigator.serviceWorker?.controller) &&
+                                       caches.open("vindkampen-site").then((c) => c.keys()).then((k) => k.length >= n),
+                                  files.length, 60);
+    if (!kept) fail("the service worker did not keep the site within a minute");
+    await sleep(1000);
+    const first = [...own.requests];
+    const name = (r) => r.path.slice(run.prefix.length) || "(the page)";
+    const of = (list, file) => list.filter((r) => r.status === 200 && name(r) === file).length;
+    const bytes = first.reduce((sum, r) => sum + r.bytes, 0);
+    const twice = files.filter((f) => of(first, f) > 1 || (f === "index.html" && of(first, "(the page)") > 1));
+    note(`a first visit: ${first.length} requests, ${bytes} bytes; the site is ${weight} bytes gzipped`);
+    if (of(first, "vindkampen.wasm") !== 1) fail(`a first visit fetched vindkampen.wasm ${of(first, "vindkampen.wasm")} times`);
+    if (own.injects && twice.length > 0) {
+      engine.skip("a first visit's bytes", `its automation session keeps no HTTP cache: the service worker's copy ` +
+                  `fetched ${twice.join(", ")} again (${bytes} bytes for a site of ${weight})`);
+    } else if (bytes > weight * 1.1) {
+      fail(`a first visit moved ${bytes} bytes for a site of ${weight} gzipped: ` +
+           `${first.filter((r) => r.status === 200).map((r) => `${name(r)} ${r.bytes}`).join(", ")}`);
+    } else note(`a first visit moved ${bytes} bytes, ${(bytes / weight).toFixed(3)} of the site gzipped`);
+    await page.reload();
+    await programStarts(page, 60);
+    await waitFor(run, page, "title-reload", expected("title"), whole, [], 90);
+    await sleep(1000);
+    const again = own.requests.slice(first.length);
+    // The page's HTML and the browser's check of the service worker's
+    // script cannot be answered 304 where the page goes through the
+    // driver's injecting server or no HTTP cache is kept.
+    const whole200 = again.filter((r) => r.status === 200 && !(own.injects && ["(the page)", "sw.js"].includes(name(r))));
+    if (own.injects) engine.skip("the reload of the page itself and sw.js", "the driver's server rewrites the page");
+    if (whole200.length > 0) fail(`a reload fetched again ${whole200.map((r) => `${name(r)} (${r.bytes} bytes)`).join(", ")}`);
+    else note(`a reload: ${again.length} requests, ${again.reduce((s_, r) => s_ + r.bytes, 0)} bytes, all revalidated`);
+    await closeContext(run, context, [page]);
+    await own.stop();
   }
 } catch (e) {
   fail(e.stack || String(e));

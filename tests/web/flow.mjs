@@ -230,8 +230,10 @@ export const setHidden = (page, hidden) => page.evaluate((h) => {
 
 // The hiscore file as the browser keeps it (IndexedDB, where emscripten's
 // file system stores it: one database named after the directory) as bytes
-// in a latin1 string, or null.
+// in a latin1 string, or null. A store the program never made, or one the
+// browser never answers for, fails within 10 s.
 export const keptFile = (page) => page.evaluate(() => new Promise((done, failed) => {
+  setTimeout(() => failed(new Error("the browser's IndexedDB gave no hiscore file within 10 s")), 10000);
   const open = indexedDB.open("/vindkampen");
   open.onerror = () => failed(open.error);
   open.onsuccess = () => {
@@ -248,6 +250,7 @@ export const keptFile = (page) => page.evaluate(() => new Promise((done, failed)
 // Puts a hiscore file in the browser's keeping, as an earlier visit would
 // have left it.
 export const keepFile = (page, text) => page.evaluate((bytes) => new Promise((done, failed) => {
+  setTimeout(() => failed(new Error("the browser's IndexedDB did not keep the hiscore file within 10 s")), 10000);
   const open = indexedDB.open("/vindkampen");
   open.onerror = () => failed(open.error);
   open.onsuccess = () => {
@@ -282,15 +285,32 @@ export function fixedTimeOfDay([h, m, s, ms]) {
 
 // A fresh page of its own: the site opened, the game's canvas given the
 // focus as a player's click would; the plane's flight that of `timeOfDay`.
+// Unless told that it will not (options.starts: false), the program must
+// start drawing within a minute; a page where it does not ends the run at
+// once with what the page shows the player, rather than leaving every
+// later wait to run out.
 export async function openPage(run, address, options = {}, timeOfDay = planeKeepsLeft) {
-  const { init } = options;
+  const { init, starts = true } = options;
   const context = await run.engine.newContext({
     ...options, init: `() => { (${fixedTimeOfDay(timeOfDay)})(); ${init ? `(${init})();` : ""} }`,
   });
   const page = await context.newPage();
   await page.goto(address);
   await page.evaluate(() => document.getElementById("canvas")?.focus());
+  if (starts) await programStarts(page, 60);
   return { context, page };
+}
+
+// The program draws its first frame within the deadline, or the run ends
+// with what the player sees instead.
+export async function programStarts(page, seconds) {
+  const drawing = () => window.Module?.vk?.stats?.frames > 0 || !document.getElementById("failure").hidden;
+  if (await page.until(drawing, null, seconds) &&
+      await page.evaluate(() => document.getElementById("failure").hidden)) return;
+  const sees = await page.evaluate(() => ["status", "failure", "notice"].map((id) => document.getElementById(id))
+    .filter((e) => e && !e.hidden && e.textContent).map((e) => e.textContent).join(" / ")).catch((e) => e.message);
+  throw new Error(`the game's program did not start within ${seconds} s; the page shows ` +
+                  `${JSON.stringify(sees || "nothing but a black screen")}`);
 }
 
 // Closes a context after asking its pages what went wrong in them: any

@@ -13,9 +13,7 @@
 // The end of a one-minute game comes without the wait: the program's clock
 // (performance.now) is put forward, as the desktop test does.
 import {
-  clock, closeContext, count, differ, drawn, endRun, fixedTimeOfDay, keepFile, makePictures, overCount, panel, row18,
-  sleep, startRun,
-  waitFor as waitForShown, whole,
+  clock, closeContext, count, differ, drawn, endRun, fixedTimeOfDay, keepFile, makePictures, overCount, panel, programStarts, row18, sleep, startRun, waitFor as waitForShown, whole,
 } from "./flow.mjs";
 
 const run = await startRun("gamepad test");
@@ -94,8 +92,9 @@ try {
   const context = await engine.newContext({ init });
   const page = await context.newPage();
   await page.goto(address);
+  // A program that never starts ends the run at once, with what the page says.
+  await programStarts(page, 60);
   // A hiscore of -1 kept from an earlier visit: a count of 0 beats it.
-  await page.until(() => window.Module?.vk?.stats.frames > 0, null, 20);
   await keepFile(page, "-1 \r\n\r\n");
   await page.reload();
   await page.evaluate(() => window.testPad.plug());

@@ -13,6 +13,7 @@ import { randomBytes } from "node:crypto";
 
 import { startServer } from "./browser.mjs";
 
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 let failures = 0;
 const fail = (text) => { console.error(`FAIL: ${text}`); failures++; };
 const check = (ok, text) => { if (!ok) fail(text); };
@@ -45,7 +46,7 @@ const get = (address, path, { method = "GET", headers = {}, host } = {}) => new 
   req.end();
 });
 
-const { server, address } = await startServer(site);
+const { server, address, requests } = await startServer(site);
 try {
   check(address.startsWith("http://127.0.0.1:"), `the server listens on ${address}, not 127.0.0.1`);
 
@@ -93,6 +94,18 @@ try {
   const changed = await get(address, "/page.js", { headers: { "If-None-Match": etag } });
   check(changed.status === 200 && changed.body.toString() === "console.log('new build');" && changed.headers.etag !== etag,
         `a changed file with the old tag gave ${changed.status} "${changed.body}"`);
+
+  // --log: every answer above counted, with the bytes it took on the wire:
+  // the gzipped body and the headers for a 200, only headers for a 304.
+  await sleep(200);
+  const logged = (path, status) => requests.filter((r) => r.path === path && r.status === status);
+  const wasm = logged("/vindkampen.wasm", 200).map((r) => r.bytes);
+  const wasmSize = files["vindkampen.wasm"][0].length;
+  check(wasm.some((b) => b > wasmSize && b < wasmSize + 1000) &&
+        wasm.some((b) => b < wasmSize) && logged("/page.js", 304).every((r) => r.bytes > 100 && r.bytes < 1000),
+        `the log counts ${JSON.stringify(requests.filter((r) => /wasm|page\.js/.test(r.path)))}`);
+  check(requests.length >= 15 && requests.every((r) => r.method && r.status && r.bytes > 0),
+        `the log holds ${requests.length} answers: ${JSON.stringify(requests.slice(0, 3))}`);
 
   // Nothing outside the directory, nor files the page does not have, nor
   // other methods.

@@ -73,6 +73,7 @@ function wrap(context, page) {
     },
     shot: () => page.locator("#canvas").screenshot(),
     windowShot: () => page.screenshot(),
+    resize: (width, height) => page.setViewportSize({ width, height }),
     reloadAsking: () => reloadAnswering(page),
     problems: () => page.evaluate(readProblems).catch(() => []),
     close: () => page.close(),

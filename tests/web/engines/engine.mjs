@@ -19,6 +19,7 @@
 //              window
 //              shot(): a PNG of the canvas as the window shows it;
 //              windowShot(): one of the whole window
+//              resize(width, height): the window's inner size in CSS pixels
 //              reloadAsking(): reloads, accepting a question the page asks
 //              first; its kind ("beforeunload") or null
 //              problems(): what went wrong in the page since it opened

@@ -50,7 +50,7 @@ export async function launch() {
           const page = await context.newPage();
           await page.setViewport({ width, height, deviceScaleFactor: phone ? 3 : 1 });
           if (scripts) await page.evaluateOnNewDocument(firstScript(init));
-          return wrap(page);
+          return wrap(page, phone ? 3 : 1);
         },
         close: () => context.close(),
       };
@@ -61,7 +61,7 @@ export async function launch() {
 
 const keyName = (key) => (key === "Space" ? " " : key);
 
-function wrap(page) {
+function wrap(page, deviceScaleFactor) {
   return {
     raw: page,
     goto: (url) => page.goto(url).then(() => {}),
@@ -93,6 +93,7 @@ function wrap(page) {
                           { input: png, maxBuffer: 64 << 20 });
     },
     windowShot: async () => Buffer.from(await page.screenshot()),
+    resize: (width, height) => page.setViewport({ width, height, deviceScaleFactor }),
     reloadAsking: () => reloadAnswering(page),
     problems: () => page.evaluate(readProblems).catch(() => []),
     close: () => page.close(),

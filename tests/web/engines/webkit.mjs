@@ -37,7 +37,10 @@ const freePort = () => new Promise((done) => {
 
 async function startXvfb(work) {
   const displayFile = join(work, "display");
-  const xvfb = spawn("sh", ["-c", `exec Xvfb -screen 0 2100x1400x24 -nolisten tcp -displayfd 3 3>"${displayFile}"`],
+  // -noreset: the server stays as it is when the last browser of a
+  // session goes, rather than starting afresh and refusing the next one's
+  // connection meanwhile.
+  const xvfb = spawn("sh", ["-c", `exec Xvfb -screen 0 2100x1400x24 -nolisten tcp -noreset -displayfd 3 3>"${displayFile}"`],
                      { stdio: "ignore" });
   for (let i = 0; i < 200; i++) {
     if (existsSync(displayFile) && /^\d+\s*$/.test(readFileSync(displayFile, "utf8"))) break;
@@ -68,15 +71,28 @@ export async function launch() {
                               { stdio: "ignore", env });
   const server = `http://127.0.0.1:${port}`;
   const version = execFileSync("dpkg-query", ["-W", "-f=${Version}", "libwebkit2gtk-4.1-0"]).toString().trim();
+  // A browser session within a minute, or the reason it did not come: the
+  // driver takes a moment to listen, and a MiniBrowser that never answers
+  // would otherwise leave the run waiting for good.
   const session = async (args) => {
     const caps = new Capabilities({ browserName: "MiniBrowser", "webkitgtk:browserOptions": { binary, args } });
-    for (let i = 0; ; i++) {
+    const until = Date.now() + 60000;
+    for (;;) {
+      let timer;
+      const late = new Promise((done, failed) => {
+        timer = setTimeout(() => failed(new Error(`WebKitWebDriver made no browser session within 60 s (${driverLog})`)),
+                           Math.max(1000, until - Date.now()));
+      });
       try {
-        return await new Builder().usingServer(server).withCapabilities(caps).build();
+        const driver = await Promise.race([new Builder().usingServer(server).withCapabilities(caps).build(), late]);
+        // Every script and load the flows ask for ends too.
+        await driver.manage().setTimeouts({ script: 60000, pageLoad: 60000 });
+        return driver;
       } catch (e) {
-        // The driver takes a moment to listen.
-        if (i > 100 || !/ECONNREFUSED/.test(String(e))) throw e;
+        if (Date.now() > until || !/ECONNREFUSED/.test(String(e))) throw e;
         await new Promise((done) => setTimeout(done, 50));
+      } finally {
+        clearTimeout(timer);
       }
     }
   };
@@ -93,12 +109,7 @@ export async function launch() {
       const touchScreen = () => Object.defineProperty(Navigator.prototype, "maxTouchPoints",
                                                       { configurable: true, get: () => 5 });
       setInjected(firstScript(phone ? `() => { (${touchScreen})(); ${init ? `(${init})();` : ""} }` : init));
-      // The window's inner size, whatever MiniBrowser's own bar takes.
-      await driver.manage().window().setRect({ width, height });
-      const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
-      if (w !== width || h !== height) {
-        await driver.manage().window().setRect({ width: 2 * width - w, height: 2 * height - h });
-      }
+      await innerSize(driver, width, height);
       let current = await driver.getWindowHandle();
       const pages = [];
       const newPage = (handle) => {
@@ -131,6 +142,15 @@ export async function launch() {
       rmSync(work, { recursive: true, force: true });
     },
   };
+}
+
+// The window's inner size, whatever MiniBrowser's own bar takes.
+async function innerSize(driver, width, height) {
+  await driver.manage().window().setRect({ width, height });
+  const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
+  if (w !== width || h !== height) {
+    await driver.manage().window().setRect({ width: 2 * width - w, height: 2 * height - h });
+  }
 }
 
 const call = (fn) => `return (${fn}).call(null, arguments[0]);`;
@@ -208,6 +228,7 @@ function wrap(driver, display, on, close) {
       return execFileSync("import", ["-display", display, "-window", "root", "-crop", `${r.w}x${r.h}+${r.x}+${r.y}`,
                                      "+repage", "png:-"], { maxBuffer: 64 << 20 });
     },
+    resize: async (width, height) => { await on(); await innerSize(driver, width, height); },
     // WebKit's automation answers the page's question before a reload
     // itself, unseen: null, and the engine says asksBeforeUnload: false.
     reloadAsking: async () => { await page.reload(); return null; },

@@ -24,13 +24,12 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/keys.h"
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/png/png_file.h"
 #include "replay/format.h"
 #include "replay/recorder.h"
-#include "support/screen_reader.h"
+#include "support/replay_pilot.h"
 
 namespace {
 
@@ -44,8 +43,6 @@ struct Run {
 // One run from a hiscore of -1 (any count beats it), ended by the player's
 // "n" after one game, or by the window closed after `stopAfter` passes.
 Run record(const std::filesystem::path& dir, long stopAfter) {
-    // A key every 37 passes: this pilot lives through the minute.
-    constexpr long keyEvery = 37;
     const std::filesystem::path hiscore = dir / "run" / "vind.hi";
     std::filesystem::create_directories(hiscore.parent_path());
     std::ofstream(hiscore, std::ios::binary) << " -1 \r\n\r\n";
@@ -57,24 +54,11 @@ Run record(const std::filesystem::path& dir, long stopAfter) {
     Console console(recorder);
     Game game(console);
     game.hiscorePath = hiscore;
-    long pass = 0;
-    game.afterPass = [&](Game& g) {
+    test::Pilot pilot;
+    game.afterPass = [&host, stopAfter, pass = 0L](Game&) mutable {
         if (++pass == stopAfter) host.requestStop(StopRequest::WindowClosed);
-        if (pass % keyEvery != 0) return;
-        const GameState& s = g.s;
-        const bool bombAbove = s.bombRow > 0 && s.bombCol >= s.gunCol - 1 && s.bombCol <= s.gunCol + 2;
-        if (bombAbove) host.press(keys::scan(s.bombCol > s.gunCol || s.gunCol > 17 ? keys::kLeft : keys::kRight));
-        else if (s.gunCol + 1 < s.planeCol) host.press(keys::scan(keys::kRight));
-        else if (s.gunCol > s.planeCol) host.press(keys::scan(keys::kLeft));
-        else host.press(" ");
     };
-    host.onIdle = [&] {
-        const Screen& screen = console.screen();
-        const std::string prompt = test::readRow(screen, screen.cursorRow(), 1, screen.cursorColumn() - 1);
-        if (prompt.find("play again") != std::string::npos) host.typeTextWhenIdle("n\r");
-        else if (prompt.find("Name") != std::string::npos) host.typeTextWhenIdle("\x86\x84\x94 Lind\r");
-        else host.typeTextWhenIdle("\r");
-    };
+    test::fly(pilot, host, game);
     recorder.attach(game);
     runToTheEnd(game);
     recorder.programEnded();

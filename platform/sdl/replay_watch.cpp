@@ -51,7 +51,8 @@ private:
     std::optional<Leave> playOnce(const replay::Replay& r) {
         replay_ = &r;
         paused_ = false;
-        retitle(false);
+        ended_ = false;
+        retitle();
         replay::Playback playback(r);
         playback.display = &window_;
         Console console(playback);
@@ -71,7 +72,8 @@ private:
     // The last picture stays until the watcher says what next.
     Leave holdTheEnd(const replay::Replay& r) {
         replay_ = &r;
-        retitle(true);
+        ended_ = true;
+        retitle();
         try {
             for (;;) {
                 window_.waitForInput(window_.now() + kIdleStep);
@@ -127,11 +129,11 @@ private:
                 continue;
             }
             target_ = window_.now();
-            retitle(false);
+            retitle();
         }
     }
 
-    void retitle(bool ended) { window_.setTitle(watchTitle(*replay_, speed_, paused_, ended)); }
+    void retitle() { window_.setTitle(watchTitle(*replay_, speed_, paused_, ended_)); }
 
     Window& window_;
     const std::function<std::optional<replay::Replay>()>& dropped_;
@@ -139,6 +141,7 @@ private:
     const replay::Replay* replay_ = nullptr;
     int speed_ = kNormalSpeed;
     bool paused_ = false;
+    bool ended_ = false;  // the replay's program has ended: its last picture stays
     Micros target_ = 0;
     Micros lastLook_ = 0;
 };

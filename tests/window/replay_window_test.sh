@@ -6,14 +6,18 @@
 #    it is, its count and the speed, the speed keys and the pause work, and
 #    the window shows at the replay's end the very picture the recorded game
 #    showed; Home plays it from the start, Esc ends with status 0, and the
-#    watching wrote no hiscore file and no replay.
+#    watching wrote no hiscore file and no replay;
+#  - a replay dropped on the window during a game ends the game (its replay
+#    kept) and plays; another dropped then takes its place; a file that is
+#    no replay is said on standard error and changes nothing.
 #
-#   replay_window_test.sh PATH/TO/vindkampen PATH/TO/game_pictures PATH/TO/replay_recordings
+#   replay_window_test.sh PATH/TO/vindkampen PATH/TO/game_pictures PATH/TO/replay_recordings PATH/TO/xdnd_drop
 set -uo pipefail
 
 game=${1:?usage: replay_window_test.sh PATH/TO/vindkampen PATH/TO/game_pictures PATH/TO/replay_recordings}
 pictures=${2:?usage: replay_window_test.sh PATH/TO/vindkampen PATH/TO/game_pictures PATH/TO/replay_recordings}
-recordings=${3:?usage: replay_window_test.sh PATH/TO/vindkampen PATH/TO/game_pictures PATH/TO/replay_recordings}
+recordings=${3:?usage: replay_window_test.sh PATH/TO/vindkampen PATH/TO/game_pictures PATH/TO/replay_recordings PATH/TO/xdnd_drop}
+drop=${4:?usage: replay_window_test.sh PATH/TO/vindkampen PATH/TO/game_pictures PATH/TO/replay_recordings PATH/TO/xdnd_drop}
 game=$(realpath "$game")
 source "$(dirname "$0")/game_window_lib.sh"
 source "$(dirname "$0")/play_lib.sh"
@@ -118,5 +122,26 @@ wait_game_end 10
 [ "$(ls -A "$work/watch")" = vind.hi ] || fail "watching made files: $(ls -A "$work/watch" | grep -vx vind.hi)"
 [ "$(date -r "$work/watch/vind.hi" +%Y-%m-%dT%H:%M:%S)" = 2001-02-03T04:05:06 ] || fail "watching wrote vind.hi"
 
+# --- Dropped on the window ----------------------------------------------------
+start_game
+into_game drop
+"$drop" "$window" "$work/rec/not-a-replay.vkr" || fail "the window took no drop"
+grep -q 'not-a-replay.vkr: not a replay of this game (dropped on the window)' "$work/game.err" ||
+    fail "a dropped text file is not said on standard error: $(cat "$work/game.err")"
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null && [ "$(xdotool getwindowname "$window")" = VINDKAMPEN ] ||
+    fail "a dropped text file changed the game"
+"$drop" "$window" "$work/rec/stopped.vkr" || fail "the window took no drop"
+wait_title "$head, 1×" 10 && note "a replay dropped during a game plays: \"$title\""
+kept=("$work"/play/replays/*.vkr)
+[ ${#kept[@]} = 2 ] || fail "the game ended by the drop left no replay: replays/ holds $(ls "$work/play/replays")"
+"$drop" "$window" "$work/rec/full.vkr" || fail "the window took no drop"
+wait_title "VINDKAMPEN replay: åäö Lind, $(awk '$1 == "full" {print $2}' "$work/counts") planes, 1×" 10 &&
+    note "another replay dropped while watching takes its place: \"$title\""
+focus_game
+xdotool key Escape
+wait_game_end 10
+[ "$game_status" = 0 ] || fail "Esc ended the dropped replay with status $game_status, not 0"
+
 [ "$failures" = 0 ] || { echo "$failures failures" >&2; exit 1; }
-note "replays: kept from the window, verified, watched with every key"
+note "replays: kept from the window, verified, watched with every key, dropped on the window"

@@ -137,6 +137,16 @@ std::unique_ptr<vk::Window> openGameWindow() {
     }
 }
 
+// The exit status of watching that a stop ended: a signal's, as the game's
+// own would be; a closed window or Esc, 0.
+int watchStatus(vk::StopRequest stop) {
+    switch (stop) {
+        case vk::StopRequest::Interrupt: return 130;
+        case vk::StopRequest::Terminate: return 143;
+        default: return 0;
+    }
+}
+
 // Watching a replay: the file is refused before any window opens.
 int watchFile(const std::filesystem::path& file) {
     std::string why;
@@ -148,8 +158,7 @@ int watchFile(const std::filesystem::path& file) {
     std::unique_ptr<vk::Window> window = openGameWindow();
     if (!window) return 1;
     Drops drops(*window);
-    vk::sdl::watch(*window, std::move(*replay), drops.take);
-    return 0;
+    return watchStatus(vk::sdl::watch(*window, std::move(*replay), drops.take));
 }
 
 }  // namespace
@@ -184,8 +193,8 @@ int main(int argc, char** argv) {
     recorder.programEnded();
     // A replay dropped on the window stopped the game: it is watched now.
     if (window->dropStopTaken()) {
-        if (std::optional<vk::replay::Replay> replay = drops.take()) vk::sdl::watch(*window, std::move(*replay), drops.take);
-        return 0;
+        std::optional<vk::replay::Replay> replay = drops.take();
+        return replay ? watchStatus(vk::sdl::watch(*window, std::move(*replay), drops.take)) : 0;
     }
     const bool lastWords = end.kind == vk::EndKind::Normal && console.screen().kind() == vk::ScreenKind::Text;
     // The last words stay in the window for a moment, so that a player who

@@ -133,6 +133,17 @@ TEST_F(ReplayFolderTest, AFileThePlayerPutThereAndTheHiscoresAreNeverRemoved) {
     EXPECT_EQ(files.size(), 52u);
 }
 
+TEST_F(ReplayFolderTest, AReplayTooLongToBePlayedIsSaidAndNotKept) {
+    // A run of games is recorded whole: one past the longest a replay may
+    // run would be refused when watched, so it is not written at all.
+    Replay r = aReplay(1'800'000'000, 4);
+    r.reads = replay::kMaxReads + 1;
+    EXPECT_TRUE(folder.keep(r, true).empty());
+    ASSERT_EQ(complaints.size(), 1u);
+    EXPECT_NE(complaints[0].find("cannot keep this game's replay: the run has grown too long for one"), std::string::npos) << complaints[0];
+    EXPECT_FALSE(fs::exists(replays / "20270115-080000-0004-hiscore.vkr"));
+}
+
 struct WriteFailure {
     int error;
     const char* says;

@@ -56,6 +56,12 @@ std::filesystem::path ReplayFolder::keep(const replay::Replay& r, bool newHiscor
         if (!std::filesystem::exists(path, failed) && !failed) break;
     }
     const std::string bytes = replay::encode(r);
+    // A run of games is recorded whole, so a very long one can outgrow what
+    // a replay may hold; such a file would only be refused when watched.
+    if (const replay::Decoded d = replay::decode(bytes); !d.replay) {
+        complain("cannot keep this game's replay: the run has grown too long for one (" + d.error.message + "; the game goes on)");
+        return {};
+    }
     if (const int error = write(path, bytes); error != 0) {
         complain("cannot keep this game's replay in " + path.string() + ": " + why(error) + " (the game goes on)");
         return {};

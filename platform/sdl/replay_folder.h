@@ -3,8 +3,9 @@
 // that set a new hiscore stays for good. A file is written as the hiscore
 // file is (a temporary file beside it, flushed, renamed: a crash leaves the
 // whole file or none), and a replay that cannot be kept (a full disk, a
-// directory that may not be written) is said on standard error and
-// otherwise changes nothing: the game goes on.
+// directory that may not be written, a run so long that its replay would
+// outgrow what a replay may hold) is said on standard error and otherwise
+// changes nothing: the game goes on.
 //
 // Names sort by the time the game ended:
 //   replays/YYYYMMDD-HHMMSS-COUNT.vkr           (local time, count of planes)

@@ -37,11 +37,11 @@ public:
     Watcher(Window& window, const std::function<std::optional<replay::Replay>()>& dropped)
         : window_(window), dropped_(dropped) {}
 
-    void run(replay::Replay r) {
+    StopRequest run(replay::Replay r) {
         for (;;) {
             const std::optional<Leave> left = playOnce(r);
             const Leave how = left ? *left : holdTheEnd(r);
-            if (how == Leave::Stop) return;
+            if (how == Leave::Stop) return stop_;
             if (how == Leave::Dropped) r = std::move(*next_);
         }
     }
@@ -112,6 +112,7 @@ private:
         window_.pump(in);
         if (in.stop != StopRequest::None) {
             if (window_.dropStopTaken() && (next_ = dropped_())) throw Leave::Dropped;
+            stop_ = in.stop;
             throw Leave::Stop;
         }
         for (const std::string& key : in.keys) {
@@ -142,6 +143,7 @@ private:
     int speed_ = kNormalSpeed;
     bool paused_ = false;
     bool ended_ = false;  // the replay's program has ended: its last picture stays
+    StopRequest stop_ = StopRequest::None;  // the host's, that ended the watching
     Micros target_ = 0;
     Micros lastLook_ = 0;
 };
@@ -157,8 +159,8 @@ std::string watchTitle(const replay::Replay& r, int speed, bool paused, bool end
     return title;
 }
 
-void watch(Window& window, replay::Replay first, const std::function<std::optional<replay::Replay>()>& dropped) {
-    Watcher(window, dropped).run(std::move(first));
+StopRequest watch(Window& window, replay::Replay first, const std::function<std::optional<replay::Replay>()>& dropped) {
+    return Watcher(window, dropped).run(std::move(first));
 }
 
 }  // namespace vk::sdl

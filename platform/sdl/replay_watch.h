@@ -33,6 +33,8 @@ std::string watchTitle(const replay::Replay& r, int speed, bool paused, bool end
 // Plays `first` in the window, and the replays dropped on it after, until
 // the watcher stops. `dropped` hands over the replay of the last drop the
 // window's onDrop accepted, if any.
-void watch(Window& window, replay::Replay first, const std::function<std::optional<replay::Replay>()>& dropped);
+// Returns the host's stop that ended the watching (a closed window, a
+// signal), or None when the watcher pressed Esc.
+StopRequest watch(Window& window, replay::Replay first, const std::function<std::optional<replay::Replay>()>& dropped);
 
 }  // namespace vk::sdl

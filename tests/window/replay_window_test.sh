@@ -122,6 +122,18 @@ wait_game_end 10
 [ "$(ls -A "$work/watch")" = vind.hi ] || fail "watching made files: $(ls -A "$work/watch" | grep -vx vind.hi)"
 [ "$(date -r "$work/watch/vind.hi" +%Y-%m-%dT%H:%M:%S)" = 2001-02-03T04:05:06 ] || fail "watching wrote vind.hi"
 
+# A replay file named alone, as a file manager's "open with" gives it.
+(cd "$work/watch" && exec "$game" "$work/rec/full.vkr" </dev/null >"$work/watch.out" 2>"$work/watch.err") &
+game_pid=$!
+window=$(timeout 30 xdotool search --sync --pid "$game_pid" --name '^VINDKAMPEN' 2>/dev/null | head -1)
+[ -n "$window" ] || { cat "$work/watch.err" >&2; echo "FAIL: the window of a replay named alone did not appear" >&2; exit 1; }
+wait_title "VINDKAMPEN replay: åäö Lind, $(awk '$1 == "full" {print $2}' "$work/counts") planes, 1×" 10 &&
+    note "a replay file named alone plays: \"$title\""
+focus_game
+xdotool key Escape
+wait_game_end 10
+[ "$game_status" = 0 ] || fail "Esc ended the replay named alone with status $game_status, not 0"
+
 # --- Dropped on the window ----------------------------------------------------
 start_game
 into_game drop

@@ -1,6 +1,7 @@
 # What an installation puts on a desktop beside the game and its launcher:
 # the icon at the icon themes' sizes, the AppStream data that software
-# centres show, the manual page, and the package's copyright and changelog;
+# centres show, the replay files' type, the manual page, and the package's
+# copyright and changelog;
 # and the Debian package of it all (CPack), which scripts/package builds.
 # A desktop of the freedesktop.org kind, that is: not on Windows or macOS.
 if(WIN32 OR APPLE)
@@ -60,6 +61,9 @@ add_custom_target(desktop_files ALL DEPENDS ${VK_DESKTOP_FILES})
 install(FILES "${gen}/vindkampen.6.gz" "${gen}/vindkampen-launch.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${gen}/${VK_APPSTREAM_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${gen}/copyright" "${gen}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The replay files' type, so that a file manager opens them with the game
+# (the desktop entry names the type).
+install(FILES packaging/vindkampen-replay.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages" RENAME vindkampen.xml)
 
 # The Debian package. Its dependencies are the libraries the game really
 # links, as dpkg-shlibdeps finds them.

@@ -80,7 +80,15 @@ SdlPlatform::SdlPlatform(const char* title) {
 
 SdlPlatform::~SdlPlatform() = default;
 
-std::unique_ptr<Platform> openWindow(const char* title) { return std::make_unique<SdlPlatform>(title); }
+std::unique_ptr<Window> openWindow(const char* title) { return std::make_unique<SdlPlatform>(title); }
+
+void SdlPlatform::setTitle(const std::string& utf8) { SDL_SetWindowTitle(window_.get(), utf8.c_str()); }
+
+bool SdlPlatform::dropStopTaken() {
+    const bool was = dropStop_;
+    dropStop_ = false;
+    return was;
+}
 
 bool SdlPlatform::fullscreen() const {
     return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -174,6 +182,14 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: windowStop_ = StopRequest::WindowClosed; break;
         case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                const std::string path = event.drop.file;
+                SDL_free(event.drop.file);
+                if (onDrop && onDrop(path)) dropStop_ = true;
+            }
+            break;
+        case SDL_DROPTEXT: SDL_free(event.drop.file); break;  // text, not a file: nothing to play
         default:
             // F12 saves a screenshot; the game still gets the key, and
             // ignores it.
@@ -215,6 +231,7 @@ void SdlPlatform::saveScreenshot() const {
 StopRequest SdlPlatform::stopRequest() const {
     if (const StopRequest s = signals_.pending(); s != StopRequest::None) return s;
     if (windowStop_ != StopRequest::None) return windowStop_;
+    if (dropStop_) return StopRequest::WindowClosed;
     if (pending_.breakRequested) return StopRequest::Interrupt;
     return StopRequest::None;
 }

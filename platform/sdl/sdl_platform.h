@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console/platform.h"
@@ -25,10 +26,11 @@
 #include "platform/sdl/look_away.h"
 #include "platform/sdl/scaler.h"
 #include "platform/sdl/stop_signals.h"
+#include "platform/sdl/window.h"
 
 namespace vk {
 
-class SdlPlatform : public Platform {
+class SdlPlatform : public Window {
 public:
     // Opens the window. Throws std::runtime_error saying why when no display
     // can be opened (no DISPLAY, say). One per program.
@@ -46,6 +48,8 @@ public:
     void waitForInput(Micros deadline) override;
     void beep() override { beeper_->beep(); }
     void readingKeys(KeyReading how) override { lookAway_.reading(how); }
+    void setTitle(const std::string& utf8) override;
+    bool dropStopTaken() override;
 
 private:
     bool fullscreen() const;
@@ -89,6 +93,7 @@ private:
     bool lastKeyFromPad_ = false;  // the player plays with a pad
     sdl::LookAway lookAway_;
     StopRequest windowStop_ = StopRequest::None;
+    bool dropStop_ = false;  // a dropped file stops the program
     int displayFd_ = -1;  // the X server connection to sleep on, or -1
     Uint64 counterStart_ = 0;
     Uint64 counterRate_ = 1;

@@ -212,7 +212,14 @@ grep -qx 'Thank you for playing VINDKAMPEN.' "$work/game.out" ||
     fail "the farewell line is not in the game's standard output: $(head -c 300 "$work/game.out")"
 [ -s "$work/game.err" ] && fail "the game wrote to standard error: $(head -c 300 "$work/game.err")"
 [ "$(cat "$work/play/vind.hi")" = "$(printf ' 0 \r\n\r\n')" ] || fail "a quit changed the hiscore file"
-[ "$(ls -A "$work/play")" = vind.hi ] || fail "the game left files behind: $(ls -A "$work/play" | tr '\n' ' ')"
+# What a game may leave beside vind.hi: only its replays, whole files of
+# their own names in replays/ (no temporary file of a save).
+left_behind() {
+    ls -A "$work/play" | grep -vx 'vind\.hi\|replays'
+    ls -A "$work/play/replays" 2>/dev/null | grep -vx '[0-9]\{8\}-[0-9]\{6\}-[0-9]\{4\}\(-hiscore\)\{0,1\}\.vkr'
+}
+[ -z "$(left_behind)" ] || fail "the game left files behind: $(left_behind | tr '\n' ' ')"
+[ "$(ls "$work/play/replays" 2>/dev/null | wc -l)" = 1 ] || fail "the game kept no replay: $(ls -A "$work/play/replays" 2>&1)"
 
 # --- 2. A whole game that beats the hiscore ---------------------------------
 # A stored -1 is beaten by a count of 0, so the game needs only to last its
@@ -254,7 +261,7 @@ expected_bytes=$(printf ' 0 \r\nR\x94r Ek\r\n' | od -An -tx1 | tr -d ' \n')
 saved_bytes=$(od -An -tx1 "$work/play/vind.hi" | tr -d ' \n')
 [ "$saved_bytes" = "$expected_bytes" ] && note "the hiscore file holds the count and the name" ||
     fail "the hiscore file holds $saved_bytes, not $expected_bytes (the count 0 and the name 'Rör Ek')"
-[ "$(ls -A "$work/play")" = vind.hi ] || fail "the save left files behind: $(ls -A "$work/play" | tr '\n' ' ')"
+[ -z "$(left_behind)" ] || fail "the save left files behind: $(left_behind | tr '\n' ' ')"
 
 # --- 3. Ctrl+C in the console the game was started from ---------------------
 # Started from a terminal, Wine turns the terminal's SIGINT into the

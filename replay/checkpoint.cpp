@@ -1,6 +1,6 @@
 #include "replay/checkpoint.h"
 
-#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "game/game.h"
@@ -14,7 +14,14 @@ namespace {
 class Hash {
 public:
     void add(std::uint64_t v) { h_ = (h_ ^ v) * 0x100000001b3ull; }
-    void add(float f) { add(std::uint64_t(std::bit_cast<std::uint32_t>(f))); }
+    // The float's bits (std::bit_cast is missing from the browser build's
+    // standard library).
+    void add(float f) {
+        std::uint32_t bits;
+        static_assert(sizeof bits == sizeof f);
+        std::memcpy(&bits, &f, sizeof bits);
+        add(std::uint64_t(bits));
+    }
     void bytes(const std::uint8_t* p, std::size_t n) {
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {

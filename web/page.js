@@ -471,6 +471,8 @@
   if (location.protocol === "file:") {
     failed("This page was opened as a file, and a browser does not let such a page load the game. " +
            "Open the page through a web server, for example ./play-web, and go to the address it prints.");
+  } else if (window.vkReplay) {
+    vkReplay.begin({ start, oneGame, failed });
   } else {
     oneGame();
   }

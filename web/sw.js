@@ -6,7 +6,8 @@
 
 const copy = "vindkampen-site";
 const site = ["./", "index.html", "page.css", "page.js", "gamepad.js", "vindkampen.js", "vindkampen.wasm",
-              "manifest.webmanifest", "icon.svg"];
+              "manifest.webmanifest", "icon.svg",
+              "replay.js", "replay-words.js", "replay.css"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(copy).then((c) => c.addAll(site)).then(() => self.skipWaiting()));

@@ -44,11 +44,17 @@
 // second since midnight, the clock's VK_FIXED_TIME.
 //
 //   game_pictures calm HISCORE-FILE FIRST LAST SECONDS
+//
+// And the last picture of a replay played back headless, as a page that
+// watched it to its end shows it; prints whether every checkpoint matched.
+//
+//   game_pictures replay REPLAY-FILE OUT.ppm
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +63,7 @@
 #include "game/game.h"
 #include "calm_game.h"
 #include "platform/headless/headless_platform.h"
+#include "replay/playback.h"
 
 namespace {
 
@@ -157,6 +164,30 @@ int calm(const char* hiscore, int first, int last, int seconds) {
 }
 
 // The moments, in the order the run reaches them.
+int replayed(const char* file, const char* out) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const replay::Decoded decoded = replay::decode(bytes);
+    if (!decoded.replay) {
+        std::fprintf(stderr, "game_pictures: %s: %s\n", file, decoded.error.message.c_str());
+        return 2;
+    }
+    HeadlessPlatform screen;
+    replay::Playback playback(*decoded.replay);
+    playback.display = &screen;
+    Console con(playback);
+    Game g(con);
+    playback.attach(g);
+    runToTheEnd(g);
+    con.present();
+    std::printf("%s\n", playback.matched() ? "every checkpoint matched" : "a checkpoint did not match");
+    if (!writePpm(out, screen.lastPicture())) {
+        std::fprintf(stderr, "game_pictures: cannot write %s\n", out);
+        return 1;
+    }
+    return playback.matched() ? 0 : 1;
+}
+
 enum class Step { Title, Briefing, FirstPass, Pause, AfterPause, Quit, AfterQuit, Farewell, Done };
 
 }  // namespace
@@ -166,10 +197,12 @@ int main(int argc, char** argv) {
         return place(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     if (argc == 6 && std::string(argv[1]) == "calm")
         return calm(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (argc == 4 && std::string(argv[1]) == "replay") return replayed(argv[2], argv[3]);
     if (argc != 3) {
         std::fprintf(stderr, "usage: game_pictures HISCORE-FILE DIRECTORY\n"
                              "       game_pictures place PICTURE.ppm WIDTH HEIGHT OUT.ppm\n"
-                             "       game_pictures calm HISCORE-FILE FIRST LAST SECONDS\n");
+                             "       game_pictures calm HISCORE-FILE FIRST LAST SECONDS\n"
+                             "       game_pictures replay REPLAY-FILE OUT.ppm\n");
         return 64;
     }
     const std::filesystem::path dir = argv[2];

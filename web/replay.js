@@ -57,7 +57,9 @@ window.vkReplay = (() => {
   async function openFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     try { sessionStorage.setItem(fromFile, "1"); } catch {}
-    location.hash = (await linkFor(bytes)).replace(/^[^#]*/, "");
+    const hash = (await linkFor(bytes)).replace(/^[^#]*/, "");
+    if (location.hash === hash) location.reload();
+    else location.hash = hash;
   }
   const picker = el("input", { type: "file", accept: ".vkr", hidden: true });
   picker.addEventListener("change", () => { if (picker.files[0]) openFile(picker.files[0]); });
@@ -100,8 +102,8 @@ window.vkReplay = (() => {
   async function recorded(bytes, name, count) {
     shareLink.value = await linkFor(bytes);
     shareWhat.textContent = w.holds(name, count);
-    URL.revokeObjectURL(shareFile.href);
-    shareFile.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    // The file as a data: address, which the page's rules let it offer.
+    shareFile.href = `data:application/octet-stream;base64,${toBase64url(bytes).replace(/-/g, "+").replace(/_/g, "/")}`;
     const stamp = new Date().toISOString().slice(0, 16).replace(/\D/g, "");
     shareFile.download = `vindkampen-${stamp}.vkr`;
     shareSaid.textContent = "";
@@ -163,7 +165,11 @@ window.vkReplay = (() => {
   }
 
   function watching(hooks) {
-    const failed = (text) => hooks.failed(text);
+    // What is wrong is said on the screen, and nothing else is shown.
+    const refused = (text) => {
+      watch.remove();
+      hooks.failed(text);
+    };
     const fromAFile = (() => {
       try {
         const was = sessionStorage.getItem(fromFile) === "1";
@@ -191,10 +197,7 @@ window.vkReplay = (() => {
         notice.textContent = w.mismatch(clock);
         notice.hidden = false;
       },
-      vkReplayRefused: (kind) => {
-        watch.remove();
-        failed(fromAFile || kind === 1 || kind === 4 ? w.refused[kind] || w.refused[0] : w.cut);
-      },
+      vkReplayRefused: (kind) => refused(fromAFile || kind === 1 || kind === 4 ? w.refused[kind] || w.refused[0] : w.cut),
       vkEnded: () => {
         over = true;
         speedText.textContent = "";
@@ -207,7 +210,7 @@ window.vkReplay = (() => {
     fromLink(location.hash.slice(3)).then((bytes) => {
       Module.vkReplayBytes = bytes;
       hooks.start();
-    }, () => failed(fromAFile ? w.refused[2] : w.cut));
+    }, () => refused(fromAFile ? w.refused[2] : w.cut));
   }
 
   // page.js's start: a replay in the address is watched; otherwise the

@@ -195,12 +195,24 @@ int record(const char* hiscore, const char* out) {
         else if (s.gunCol > s.planeCol) host.press(left);
         else host.press(" ");
     };
+    // The name is typed three seconds after its question, a key every
+    // tenth of a second: the question stays on the screen a while for a
+    // watcher to look at.
+    bool naming = false;
     host.onIdle = [&] {
         const Screen& screen = con.screen();
         const std::string prompt = test::readRow(screen, screen.cursorRow(), 1, screen.cursorColumn() - 1);
-        if (prompt.find("play again") != std::string::npos) host.typeTextWhenIdle("n\r");
-        else if (prompt.find("Name") != std::string::npos) host.typeTextWhenIdle("R\x94r Ek\r");
-        else host.typeTextWhenIdle("\r");
+        if (prompt.find("play again") != std::string::npos) {
+            host.typeTextWhenIdle("n\r");
+        } else if (prompt.find("Name") != std::string::npos) {
+            if (naming) return;
+            naming = true;
+            const std::string name = "R\x94r Ek\r";
+            for (std::size_t i = 0; i < name.size(); ++i)
+                host.pressAt(host.now() + 3'000'000 + Micros(i) * 100'000, std::string(1, name[i]));
+        } else {
+            host.typeTextWhenIdle("\r");
+        }
     };
     recorder.attach(g);
     runToTheEnd(g);

@@ -208,6 +208,8 @@ try {
       fail("the watched game did not end within a minute as fast as it goes");
     }
     await waitFor(run, watcher, "watched-last", game.last, textScreen, [], 5, (p) => shown(p, 640, 400));
+    const notice = await text(watcher, "#notice");
+    if (notice) fail(`the page says of a replay played by the same program: ${notice}`);
     const play = await watcher.evaluate(() => {
       const a = document.getElementById("play-yourself");
       return a && a.getClientRects().length > 0 ? { text: a.textContent, href: a.href } : null;
@@ -238,7 +240,7 @@ try {
     }, [[...data], name]);
     await drop(second, bytes, "game.vkr");
     if (await second.until(() => /Rör Ek/.test(document.getElementById("watch-title")?.textContent) &&
-                           window.Module?.vk?.reading === "key" && document.body.dataset.ended === undefined, null, 20)) {
+                           window.Module?.vk?.stats.frames > 0 && document.body.dataset.ended === undefined, null, 20)) {
       note("a replay file dropped on the page is watched");
     } else fail("a replay file dropped on the page was not watched");
     await drop(second, Buffer.from("P6\n640 480\n255\nnot a replay at all"), "picture.vkr");

@@ -159,7 +159,8 @@ window.vkReplay = (() => {
       return;
     }
     const act = keys[e.key];
-    if (!act) return;
+    // Space on one of the page's buttons presses that button.
+    if (!act || (e.key === " " && e.target.closest?.("button, a"))) return;
     e.preventDefault();
     if (!e.repeat || e.key !== " ") act();
   }
@@ -196,6 +197,7 @@ window.vkReplay = (() => {
         const notice = $("notice");
         notice.textContent = w.mismatch(clock);
         notice.hidden = false;
+        window.dispatchEvent(new Event("resize"));
       },
       vkReplayRefused: (kind) => refused(fromAFile || kind === 1 || kind === 4 ? w.refused[kind] || w.refused[0] : w.cut),
       vkEnded: () => {

@@ -63,7 +63,7 @@ window.vkReplay = (() => {
   }
   const picker = el("input", { type: "file", accept: ".vkr", hidden: true });
   picker.addEventListener("change", () => { if (picker.files[0]) openFile(picker.files[0]); });
-  const open = el("button", { type: "button", className: "replay-button", textContent: w.open });
+  const open = el("button", { type: "button", id: "open-replay", textContent: w.open });
   open.addEventListener("click", () => picker.click());
   document.addEventListener("dragover", (e) => e.preventDefault());
   document.addEventListener("drop", (e) => {

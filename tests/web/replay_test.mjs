@@ -201,9 +201,14 @@ try {
     await watcher.press("Home");
     if (await untilReading(watcher, "polling", 20)) note("Home starts the watched game again");
     else fail("Home did not start the watched game again");
-    for (let i = 0; i < 3; i++) await watcher.press("+");
-    if ((await text(watcher, "#watch-speed")) === "Speed: as fast as it goes") note("+ goes up to as fast as it goes");
-    else fail(`after three more + the page says ${await text(watcher, "#watch-speed")}`);
+    // The speed set while paused (as fast as it goes, the game would be
+    // over before the page could be read), then on.
+    await watcher.press("Space");
+    for (let i = 0; i < 4; i++) await watcher.press("+");
+    const fastest = await text(watcher, "#watch-speed");
+    if (fastest === "Speed: as fast as it goes · Pause") note("+ goes up to as fast as it goes, and no further");
+    else fail(`paused, after four more + the page says ${fastest}`);
+    await watcher.press("Space");
     if (!(await watcher.until(() => document.body.dataset.ended === "watched", null, 60))) {
       fail("the watched game did not end within a minute as fast as it goes");
     }

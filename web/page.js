@@ -541,6 +541,8 @@
   canvas.focus();
   if (location.protocol === "file:") {
     failed("asFile");
+  } else if (window.vkReplay) {
+    vkReplay.begin({ start, oneGame, failed });
   } else {
     oneGame();
   }

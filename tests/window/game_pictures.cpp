@@ -44,19 +44,38 @@
 // second since midnight, the clock's VK_FIXED_TIME.
 //
 //   game_pictures calm HISCORE-FILE FIRST LAST SECONDS
+//
+// And a whole game recorded headless, for a page to watch: a pilot that
+// keeps out from under the bombs and fires at the plane, the name "Rör Ek"
+// typed at the end, no second game.
+//
+//   game_pictures record HISCORE-FILE REPLAY-FILE
+//
+// And a replay played back headless: question.ppm, the first picture of the
+// first question after the game's play (the name, the play-again question),
+// and last.ppm, the last picture, as a page that watched it to its end
+// shows it. Prints whether every checkpoint matched, and on a line each the
+// count and the name (UTF-8) the replay says its game ended with.
+//
+//   game_pictures replay REPLAY-FILE DIRECTORY
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/keys.h"
 #include "game/game.h"
 #include "calm_game.h"
 #include "platform/headless/headless_platform.h"
+#include "replay/playback.h"
+#include "replay/recorder.h"
+#include "support/screen_reader.h"
 
 namespace {
 
@@ -157,6 +176,122 @@ int calm(const char* hiscore, int first, int last, int seconds) {
 }
 
 // The moments, in the order the run reaches them.
+int record(const char* hiscore, const char* out) {
+    const std::string left = keys::scan(keys::kLeft), right = keys::scan(keys::kRight);
+    HeadlessPlatform host;
+    replay::Recorder recorder(host, VK_VERSION);
+    std::string bytes;
+    recorder.onGameEnded = [&](const replay::Replay& r, bool) { bytes = replay::encode(r); };
+    Console con(recorder);
+    Game g(con);
+    g.hiscorePath = hiscore;
+    long pass = 0;
+    g.afterPass = [&](Game& game) {
+        if (++pass % 11 != 0) return;
+        const GameState& s = game.s;
+        if (s.bombRow > 0 && s.bombCol >= s.gunCol - 1 && s.bombCol <= s.gunCol + 2)
+            host.press(s.bombCol > s.gunCol || s.gunCol > 17 ? left : right);
+        else if (s.gunCol + 1 < s.planeCol) host.press(right);
+        else if (s.gunCol > s.planeCol) host.press(left);
+        else host.press(" ");
+    };
+    // The name is typed three seconds after its question, a key every
+    // tenth of a second: the question stays on the screen a while for a
+    // watcher to look at.
+    bool naming = false;
+    host.onIdle = [&] {
+        const Screen& screen = con.screen();
+        const std::string prompt = test::readRow(screen, screen.cursorRow(), 1, screen.cursorColumn() - 1);
+        if (prompt.find("play again") != std::string::npos) {
+            host.typeTextWhenIdle("n\r");
+        } else if (prompt.find("Name") != std::string::npos) {
+            if (naming) return;
+            naming = true;
+            const std::string name = "R\x94r Ek\r";
+            for (std::size_t i = 0; i < name.size(); ++i)
+                host.pressAt(host.now() + 3'000'000 + Micros(i) * 100'000, std::string(1, name[i]));
+        } else {
+            host.typeTextWhenIdle("\r");
+        }
+    };
+    recorder.attach(g);
+    runToTheEnd(g);
+    recorder.programEnded();
+    std::ofstream file(out, std::ios::binary);
+    file << bytes;
+    if (bytes.empty() || !file.flush()) {
+        std::fprintf(stderr, "game_pictures: no replay written to %s\n", out);
+        return 1;
+    }
+    return 0;
+}
+
+// The host of a replay played back headless: the record's answers, and the
+// pictures written where a watcher of the page looks at them.
+class Watched final : public Platform {
+public:
+    Watched(replay::Playback& playback, std::filesystem::path dir) : playback_(playback), dir_(std::move(dir)) {}
+    bool failed = false;
+
+    void present(const Picture& picture) override {
+        // The first picture of the first question after the game's play.
+        if (asking_ && !asked_) {
+            asked_ = true;
+            failed |= !writePpm(dir_ / "question.ppm", picture);
+        }
+        last_ = picture;
+        lastPixels_.assign(picture.pixels, picture.pixels + picture.width * picture.height);
+        last_.pixels = lastPixels_.data();
+    }
+    bool writeLast() const { return writePpm(dir_ / "last.ppm", last_); }
+    bool pacesFrames() const override { return playback_.pacesFrames(); }
+    bool frameWanted() override { return playback_.frameWanted(); }
+    void pump(Input& into) override { playback_.pump(into); }
+    Looked look() override { return playback_.look(); }
+    Micros now() override { return playback_.now(); }
+    TimeOfDay timeOfDay() override { return playback_.timeOfDay(); }
+    void sleepUntil(Micros deadline) override { playback_.sleepUntil(deadline); }
+    void waitForInput(Micros deadline) override { playback_.waitForInput(deadline); }
+    void beep() override {}
+    int keepFiles() override { return playback_.keepFiles(); }
+    void readingKeys(KeyReading how) override {
+        played_ |= how == KeyReading::Polling;
+        asking_ = played_ && how == KeyReading::Line;
+    }
+
+private:
+    replay::Playback& playback_;
+    std::filesystem::path dir_;
+    bool played_ = false, asking_ = false, asked_ = false;
+    Picture last_{};
+    std::vector<std::uint8_t> lastPixels_;
+};
+
+int replayed(const char* file, const std::filesystem::path& dir) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const replay::Decoded decoded = replay::decode(bytes);
+    if (!decoded.replay) {
+        std::fprintf(stderr, "game_pictures: %s: %s\n", file, decoded.error.message.c_str());
+        return 2;
+    }
+    replay::Playback playback(*decoded.replay);
+    Watched watched(playback, dir);
+    Console con(watched);
+    Game g(con);
+    playback.attach(g);
+    runToTheEnd(g);
+    con.present();
+    // The name (UTF-8) and the count the replay's game ended with.
+    std::printf("%s\n%d\n%s\n", playback.matched() ? "every checkpoint matched" : "a checkpoint did not match",
+                static_cast<int>(decoded.replay->count), utf8FromCp437(decoded.replay->name).c_str());
+    if (watched.failed || !watched.writeLast()) {
+        std::fprintf(stderr, "game_pictures: cannot write the pictures in %s\n", dir.c_str());
+        return 1;
+    }
+    return playback.matched() ? 0 : 1;
+}
+
 enum class Step { Title, Briefing, FirstPass, Pause, AfterPause, Quit, AfterQuit, Farewell, Done };
 
 }  // namespace
@@ -166,10 +301,14 @@ int main(int argc, char** argv) {
         return place(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     if (argc == 6 && std::string(argv[1]) == "calm")
         return calm(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (argc == 4 && std::string(argv[1]) == "replay") return replayed(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "record") return record(argv[2], argv[3]);
     if (argc != 3) {
         std::fprintf(stderr, "usage: game_pictures HISCORE-FILE DIRECTORY\n"
                              "       game_pictures place PICTURE.ppm WIDTH HEIGHT OUT.ppm\n"
-                             "       game_pictures calm HISCORE-FILE FIRST LAST SECONDS\n");
+                             "       game_pictures calm HISCORE-FILE FIRST LAST SECONDS\n"
+                             "       game_pictures record HISCORE-FILE REPLAY-FILE\n"
+                             "       game_pictures replay REPLAY-FILE DIRECTORY\n");
         return 64;
     }
     const std::filesystem::path dir = argv[2];

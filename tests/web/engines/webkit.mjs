@@ -53,7 +53,7 @@ async function startXvfb(work) {
 
 const keys = { ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT, ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN,
                Space: Key.SPACE, Enter: Key.ENTER, Escape: Key.ESCAPE, Backspace: Key.BACK_SPACE, Tab: Key.TAB,
-               F2: Key.F2, F11: Key.F11, F12: Key.F12 };
+               F2: Key.F2, F11: Key.F11, F12: Key.F12, Home: Key.HOME };
 const keyOf = (key) => keys[key] ?? key;
 
 export async function launch() {

@@ -1,0 +1,70 @@
+// The words of the page's replays (replay.js), in English and Swedish. The
+// name is the one typed at the end of the game; "" where none was typed.
+"use strict";
+
+window.vkReplayWords = {
+  en: {
+    share: "Share this game",
+    holds: (name, count) => `This link holds ${name ? `the game of ${name}` : "a game without a name"}: ` +
+                            `${count} ${count === 1 ? "plane" : "planes"} shot down.`,
+    shareButton: "Share…",
+    copyButton: "Copy the link",
+    copied: "The link is copied.",
+    copyFailed: "Select the link above and copy it.",
+    download: "Download the replay file",
+    open: "Watch a replay file…",
+    watching: (name, count) => `Watching ${name ? `the game of ${name}` : "a game without a name"}: ` +
+                               `${count} ${count === 1 ? "plane" : "planes"} shot down.`,
+    speed: "Speed",
+    fastest: "as fast as it goes",
+    pause: "Pause",
+    goOn: "Go on",
+    slower: "Slower",
+    faster: "Faster",
+    restart: "From the start",
+    end: "End",
+    keys: "Space pauses · ← → or − + change the speed · Home starts again · Esc ends",
+    over: "The replay has ended.",
+    play: "Play yourself",
+    cut: "This link is not whole: a chat program may have cut it short. Ask for the link again, or for the replay file.",
+    // Why a file cannot be watched, by the program's reason: not a replay,
+    // a newer format, damaged, cut short, too large.
+    refused: ["This file is not a replay of VINDKAMPEN.",
+              "This replay comes from a newer version of the game: update the game to watch it.",
+              "This replay file is damaged.",
+              "This replay file is cut short.",
+              "This file is too large to be a replay."],
+    mismatch: (clock) => `This replay stops matching this version of the game at ${clock}.`,
+  },
+  sv: {
+    share: "Dela den här omgången",
+    holds: (name, count) => `Länken innehåller ${name ? `omgången som ${name} spelade` : "en omgång utan namn"}: ` +
+                            `${count} flygplan nedskjutna.`,
+    shareButton: "Dela…",
+    copyButton: "Kopiera länken",
+    copied: "Länken är kopierad.",
+    copyFailed: "Markera länken ovanför och kopiera den.",
+    download: "Ladda ned reprisfilen",
+    open: "Titta på en reprisfil…",
+    watching: (name, count) => `Du tittar på ${name ? `omgången som ${name} spelade` : "en omgång utan namn"}: ` +
+                               `${count} flygplan nedskjutna.`,
+    speed: "Fart",
+    fastest: "så fort det går",
+    pause: "Paus",
+    goOn: "Fortsätt",
+    slower: "Långsammare",
+    faster: "Snabbare",
+    restart: "Från början",
+    end: "Avsluta",
+    keys: "Blanksteg pausar · ← → eller − + ändrar farten · Home börjar om · Esc avslutar",
+    over: "Reprisen är slut.",
+    play: "Spela själv",
+    cut: "Länken är inte hel: ett chattprogram kan ha kortat av den. Be om länken igen, eller om reprisfilen.",
+    refused: ["Filen är inte en repris av VINDKAMPEN.",
+              "Reprisen kommer från en nyare version av spelet: uppdatera spelet för att titta på den.",
+              "Reprisfilen är skadad.",
+              "Reprisfilen är avkortad.",
+              "Filen är för stor för att vara en repris."],
+    mismatch: (clock) => `Reprisen slutar stämma med den här versionen av spelet vid ${clock}.`,
+  },
+};

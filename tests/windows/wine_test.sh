@@ -12,6 +12,8 @@
 #    code page 437 beyond ASCII, and the hiscore file then holds exactly the
 #    count and that name.
 # 3. Started from a terminal, Ctrl+C there stops the game as an interrupt.
+# Also the suite's replay set (tests/replays/), played with --verify: the
+# same games as on Linux, checkpoint for checkpoint.
 #
 # The games are chosen by their time of day, which seeds the plane (the
 # wall clock of libvk_fixed_clock.so, preloaded into Wine): in the first,
@@ -61,6 +63,17 @@ if [ -n "$unit_tests" ]; then
         grep -E '^\[  FAILED  \]|Failure|Expected|Which is|  Actual|Value of|^ *[^ ].*:[0-9]+:' "$work/unit.log" | head -40 >&2
         fail "the Windows side's unit tests failed (above)"
     fi
+fi
+
+# --- One replay, every host: the replay set played by the Windows program --
+# Recorded headless on Linux; the same count, the same name and every
+# checkpoint (the state and the whole picture) under Wine.
+top=$(cd "$(dirname "$0")/../.." && pwd)
+if bash "$top/tests/replays/hosts_test.sh" wine wine "$game" >"$work/replays.log" 2>&1; then
+    note "the replay set: $(grep -c 'checkpoints matched' "$work/replays.log") replays play as recorded"
+else
+    cat "$work/replays.log" >&2
+    fail "the replay set plays otherwise under Wine (above)"
 fi
 
 # --- The icon: the gun as the play screen shows it -------------------------

@@ -125,7 +125,12 @@ declare -A pids starts
 for p in "${parts[@]}"; do
     starts[$p]=$SECONDS
     # timeout ends the part and everything it started.
-    timeout --kill-after=10 "$limit" bash -c "clone $p && part_${p//-/_}" >"$dir/$p.log" 2>&1 &
+    (
+        timeout --kill-after=10 "$limit" bash -c "clone $p && part_${p//-/_}" >"$dir/$p.log" 2>&1
+        status=$?
+        echo $((SECONDS - starts[$p])) >"$dir/$p.seconds"
+        exit "$status"
+    ) &
     pids[$p]=$!
 done
 failed=0
@@ -133,11 +138,11 @@ for p in "${parts[@]}"; do
     wait "${pids[$p]}"
     status=$?
     if [ "$status" = 0 ]; then
-        echo "PART: $p: ok: $((SECONDS - starts[$p]))"
+        echo "PART: $p: ok: $(cat "$dir/$p.seconds")"
         tail -1 "$dir/$p.log"
     else
         [ "$status" = 124 ] && echo "FAIL: $p: still running after ${limit}s"
-        echo "PART: $p: FAILED: $((SECONDS - starts[$p]))"
+        echo "PART: $p: FAILED: $(cat "$dir/$p.seconds" 2>/dev/null || echo $((SECONDS - starts[$p])))"
         tail -40 "$dir/$p.log"
         failed=$((failed + 1))
     fi

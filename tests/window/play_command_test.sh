@@ -45,7 +45,6 @@ note "./play's window showed, ${WIDTH}x${HEIGHT}"
 
 into_game play
 confirmed_quit play
-hiscore=$(cat "$data/vindkampen/vind.hi" 2>/dev/null)
-[ "$hiscore" = "$(printf ' 0 \r\n')" ] ||
+printf ' 0 \r\n\r\n' | cmp -s - "$data/vindkampen/vind.hi" ||
     fail "the data directory's hiscore file is [$(od -c "$data/vindkampen/vind.hi" 2>&1 | head -3)], not a count of 0"
 [ "$failures" -eq 0 ] && note "./play built, showed the title, played and quit" || exit 1

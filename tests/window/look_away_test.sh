@@ -198,23 +198,34 @@ learn_digits
 if [ "$bounced_ms" -lt 1000 ]; then
     runs_on bounce "the focus taken and given back within ${bounced_ms} ms of the switch"
 else
-    # Away past the second, it pauses as it should: nothing is shown by it.
-    echo "SKIP: window tests: look_away: the focus taken for a moment during the switch: the machine took ${bounced_ms} ms to give it back, past the switch's second"
+    # Away past the second, or not: either may be right. Space ends a
+    # pause it made.
+    echo "SKIP: window tests: look_away: the focus taken for a moment during the switch: the machine took ${bounced_ms} ms to give it back, more than the switch's second"
     expected_png=$pause_png
-    wait_for bounce-paused 10 "$row18" && xdotool key space
+    by=$(deadline 3)
+    until past "$by"; do
+        shot bounce-paused
+        [ "$(differ "$last_shot" "$pause_png" "$row18")" = 0 ] && { xdotool key space; break; }
+        sleep 0.2
+    done
 fi
 
 clock_now switch-away-before
 read_ns=$shot_ns
 before=${secs:-0}
+switched_ns=$(now_ns)
 xdotool key F11
 fullscreen_is no
 focus_away switch-away
+away_ms=$(( (away_ns - switched_ns) / 1000000 ))
 sleep 6
 focus_back switch-away
 wait_geometry $look_size 10
 learn_pictures
 paused switch-away "$before" space
+# Only a look away within the second tells that one then counts.
+[ "$away_ms" -lt 900 ] && note "switch-away: the focus went $away_ms ms after the switch, within its second" ||
+    echo "SKIP: window tests: look_away: a look away within the switch's second that lasts: the machine took ${away_ms} ms to move the focus, past the second, so it was an ordinary one"
 
 confirmed_quit quit
 

@@ -18,6 +18,9 @@
 # "PART: NAME: ok|FAILED: SECONDS", as a group of ./test shows it.
 #
 #   fresh_clones_test.sh DIR PATH/TO/game_pictures
+#
+# VK_FRESH_PARTS names the parts to run ("play-web play", say); all of them
+# by default.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${1:?usage: fresh_clones_test.sh DIR PATH/TO/game_pictures}
@@ -72,6 +75,13 @@ part_portable() {
     echo "scripts/build-linux-portable made $tarball"
 }
 
+# get URL FILE: the body of a GET into FILE, through Node (the page's own
+# dependency); fails on no answer or a status other than 200.
+get() {
+    node -e 'fetch(process.argv[1]).then(async r => { if (r.status !== 200) process.exit(1);
+        require("fs").writeFileSync(process.argv[2], Buffer.from(await r.arrayBuffer())); }).catch(() => process.exit(1))' "$1" "$2"
+}
+
 # A free port on 127.0.0.1, as the system gives one out.
 free_port() { node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })'; }
 
@@ -81,14 +91,14 @@ part_play_web() {
     (cd "$dir/play-web" && exec env VK_WEB_PORT="$port" ./play-web) </dev/null &
     pid=$!
     by=$((SECONDS + limit))
-    until curl -sf -o /dev/null "http://127.0.0.1:$port/"; do
+    until get "http://127.0.0.1:$port/" "$dir/play-web.first"; do
         kill -0 "$pid" 2>/dev/null || { wait "$pid"; echo "FAIL: ./play-web ended with status $? before it served the page"; return 1; }
         [ "$SECONDS" -lt "$by" ] || { kill "$pid"; echo "FAIL: ./play-web served nothing on port $port within ${limit}s"; return 1; }
         sleep 1
     done
     # What a browser fetches to play: each as the build made it.
     for f in index.html vindkampen.js vindkampen.wasm; do
-        curl -sf "http://127.0.0.1:$port/$f" -o "$dir/play-web.$f" && cmp -s "$dir/play-web.$f" "$site/$f" ||
+        get "http://127.0.0.1:$port/$f" "$dir/play-web.$f" && cmp -s "$dir/play-web.$f" "$site/$f" ||
             { echo "FAIL: ./play-web did not serve $f as built in $site"; status=1; }
     done
     kill "$pid" && wait "$pid" 2>/dev/null
@@ -118,9 +128,9 @@ part_install() {
     echo "the cmake lines installed the game, its launcher, manual, desktop entry, AppStream data and icons"
 }
 
-parts=(release windows portable play-web play install)
+read -ra parts <<<"${VK_FRESH_PARTS:-release windows portable play-web play install}"
 export dir top pictures limit commit
-export -f clone free_port part_release part_windows part_portable part_play_web part_play part_install
+export -f clone get free_port part_release part_windows part_portable part_play_web part_play part_install
 declare -A pids starts
 for p in "${parts[@]}"; do
     starts[$p]=$SECONDS

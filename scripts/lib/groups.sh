@@ -8,6 +8,12 @@
 #                                 (ctest's own arguments after it), with
 #                                 every test ctest skipped as a skip line
 #   groups_ctest NAME DIR [ARG...] the same as one step of a group
+#   group_start NAME COMMAND [ARG...]
+#                                 starts a group in the background, beside
+#                                 the groups that follow; its output is
+#                                 kept until group_end shows it
+#   group_end NAME                waits for that group and notes it as
+#                                 `group` does, its time from its start
 #   skip GROUP WHAT REASON        a skip line, as any group prints one
 #   groups_summary                the summary: each group with its time and
 #                                 status, then every skip with its reason,
@@ -50,6 +56,30 @@ group() {
     groups_times+=($((SECONDS - start)))
     if [ "$status" -eq 0 ]; then groups_results+=(ok); else groups_results+=("FAILED (status $status)"); fi
     echo "=== $name: ${groups_results[-1]} in $(groups_clock "${groups_times[-1]}")"
+    return "$status"
+}
+
+declare -A groups_bg_pid groups_bg_start groups_bg_out
+group_start() {
+    local name=$1
+    shift
+    groups_bg_out[$name]=$(mktemp -p "$groups_log_dir" background.XXXXXX)
+    groups_bg_start[$name]=$SECONDS
+    echo "=== $name: started, beside the groups that follow"
+    "$@" >"${groups_bg_out[$name]}" 2>&1 &
+    groups_bg_pid[$name]=$!
+}
+group_end() {
+    local name=$1 log status=0
+    log=$(printf '%s/%03d.log' "$groups_log_dir" "${#groups_names[@]}")
+    echo "=== $name"
+    wait "${groups_bg_pid[$name]}" || status=$?
+    cp "${groups_bg_out[$name]}" "$log"
+    cat "$log"
+    groups_names+=("$name")
+    groups_times+=($((SECONDS - groups_bg_start[$name])))
+    if [ "$status" -eq 0 ]; then groups_results+=(ok); else groups_results+=("FAILED (status $status)"); fi
+    echo "=== $name: ${groups_results[-1]} in $(groups_clock "${groups_times[-1]}") (from its start)"
     return "$status"
 }
 

@@ -123,8 +123,11 @@ static_build() {
     shift 4
     version=$(static_candidate "$dev")
     [ -n "$version" ] && [ "$version" != "(none)" ] || { static_say "apt offers no $dev"; exit 1; }
-    # The recipe is this file's build step: a change to it builds anew.
-    key=$( { echo "recipe 1"; echo "$source $version"; printf '%s\n' "$@";
+    # The recipe is this function itself: any change to how a library is
+    # built (its flags, the path it is said to be built in) builds anew,
+    # rather than leaving a machine with a cache on the old bytes while a
+    # fresh one makes others.
+    key=$( { declare -f static_build; echo "$source $version"; printf '%s\n' "$@";
              [ -n "$toolchain" ] && cat "$toolchain"; static_versions "${static_toolchain[@]}";
              cmake --version | head -1; } | sha256sum | cut -c1-16)
     root="$static_cache/$name-$version-$key"

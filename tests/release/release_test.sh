@@ -23,11 +23,15 @@
 # web/vindkampen/ (the page as a static host serves it), windows/, portable/
 # and deb/.
 #
-#   release_test.sh RELEASE-DIR UNPACK-DIR
+# - none of the BUILDER-PATHs (the checkout it was built in, the library
+#   cache) is written into any of its programs or files.
+#
+#   release_test.sh RELEASE-DIR UNPACK-DIR [BUILDER-PATH...]
 set -uo pipefail
 
-release=${1:?usage: release_test.sh RELEASE-DIR UNPACK-DIR}
-unpack=${2:?usage: release_test.sh RELEASE-DIR UNPACK-DIR}
+release=${1:?usage: release_test.sh RELEASE-DIR UNPACK-DIR [BUILDER-PATH...]}
+unpack=${2:?usage: release_test.sh RELEASE-DIR UNPACK-DIR [BUILDER-PATH...]}
+builder_paths=("${@:3}")
 release=$(cd "$release" && pwd)
 rm -rf "$unpack" && mkdir -p "$unpack" && unpack=$(cd "$unpack" && pwd)
 failures=0
@@ -220,6 +224,16 @@ if tar -xzf "$release/vindkampen-$version-linux-x86_64.tar.gz" -C "$unpack/porta
 else
     fail "the portable tarball does not unpack"
 fi
+
+# --- Nothing of the machine that built it -------------------------------------
+# Two machines make the same bytes only where none of the builder's own
+# paths is recorded in what they build: the checkout's and the library
+# cache's, where SDL2 and libpng were built from Debian's sources.
+for path in "${builder_paths[@]}"; do
+    hits=$(cd "$unpack" && grep -rlaF -- "$path" deb windows web portable 2>/dev/null | tr '\n' ' ')
+    [ -z "$hits" ] && note "no builder's path $path in the package, the Windows zip, the page or the portable tarball" ||
+        fail "the builder's path $path is written into $hits: built on another machine, these would be other bytes"
+done
 
 if [ "$failures" -gt 0 ]; then
     echo "release test: $failures failures" >&2

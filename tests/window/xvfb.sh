@@ -6,7 +6,10 @@
 # once a client gets in.
 start_xvfb() {
     : >"$work/display"
-    Xvfb -screen 0 "$1x24" -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
+    # -noreset: without it the server starts afresh each time its last
+    # client leaves (the check below is one), and a client that comes
+    # meanwhile is refused.
+    Xvfb -screen 0 "$1x24" -nolisten tcp -noreset -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     # The server writes its display number, a newline after it, once it
     # takes connections; then make sure a client really gets in. Within 30 s

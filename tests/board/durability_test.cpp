@@ -92,7 +92,9 @@ TEST(BoardDurability, EveryAcknowledgedEntrySurvivesAKillDuringSubmissions) {
                     }
                 }
             });
-        for (int i = 0; i < 1000; ++i) {
+        // Up to a minute: a sanitizer's build verifies a game in a good part
+        // of a second.
+        for (int i = 0; i < 6000; ++i) {
             {
                 std::lock_guard lock(mutex);
                 if (acknowledged.size() >= 40) break;

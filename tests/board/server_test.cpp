@@ -200,10 +200,13 @@ TEST_F(BoardServer, AFloodFromOneAddressIsAnswered429WithRetryAfter) {
     Config config;
     config.submissionsPerMinute = 6;
     config.burst = 2;
+    // The replay is made first: on a slow build (the sanitizers') making it
+    // takes long enough for the bucket to fill again.
+    const std::string good = replay::encode(games().good);
     RunningBoard b(setting, config);
     EXPECT_EQ(b.post("junk")->status, 400);
     EXPECT_EQ(b.post("junk")->status, 400);
-    auto r = b.post(replay::encode(games().good));
+    auto r = b.post(good);
     EXPECT_EQ(r->status, 429);
     EXPECT_GE(std::stoi(r->get_header_value("Retry-After")), 1);
     EXPECT_TRUE(b.storage->best(0, 100).empty());

@@ -95,6 +95,9 @@ public:
         return l;
     }
     Micros now() override { return playback_.now(); }
+    // The stalls the recorded host had, at their moments: the game's clock
+    // jumps over them as it did.
+    Micros timeLost(Micros moment, Micros late) override { return playback_.timeLost(moment, late); }
     TimeOfDay timeOfDay() override { return playback_.timeOfDay(); }
     void sleepUntil(Micros deadline) override { playback_.sleepUntil(deadline); }
     void waitForInput(Micros deadline) override { playback_.waitForInput(deadline); }

@@ -25,6 +25,10 @@ const std::vector<ReplayScenario>& replayScenarios() {
         // "Ärla Sjöså": Ä, ö and å in code page 437.
         {"name_aao", {12, 0, 30, 0}, " 3 \r\nOld\r\n", Pilot::Hunter, 200, "\x8Erla Sj\x94s\x86", 14,
          "\x8Erla Sj\x94s\x86", "Thank you for playing VINDKAMPEN."},
+        // A host that stalls for 1.5 s every 12 s of play: the clock loses
+        // those seconds, and a playback must lose them at the same passes.
+        {"stalled", {16, 20, 0, 0}, " 99 \r\nEva\r\n", Pilot::Hunter, 250, "", 11, "",
+         "Thank you for playing VINDKAMPEN.", 24'000},
     };
     return set;
 }
@@ -69,6 +73,7 @@ RecordedGame recordScenario(const ReplayScenario& sc) {
     long nextLook = sc.keyEvery;
     game.afterPass = [&](Game& g) {
         ++pass;
+        if (sc.stallEvery > 0 && pass % sc.stallEvery == 0) host.advance(1'500'000);
         if (sc.pilot == Pilot::PauseAndQuit) {
             if (pass == 16'000) {
                 host.press("p");

@@ -34,6 +34,9 @@ struct ReplayScenario {
     std::int16_t count;        // "You shot down" ... at the end
     std::string nameInHeader;  // the name the hiscore was saved with, or ""
     const char* lastWords;     // the program's last line on the text screen
+    // The host stalls for 1.5 s after every this many passes (a dragged
+    // window): the game's clock jumps over each stall; 0, never.
+    long stallEvery = 0;
 };
 
 const std::vector<ReplayScenario>& replayScenarios();

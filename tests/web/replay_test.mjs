@@ -12,6 +12,9 @@
 //     up, Home starts it again; it ends on the headless playback's last
 //     picture with "Play yourself", which leads to the page without the
 //     replay, and nothing is kept in the browser;
+//   - each replay of the suite's set (tests/replays/, recorded headless)
+//     watched from a link to its end: no checkpoint parts, and the last
+//     picture is the headless playback's;
 //   - Esc ends a watched game at once; a replay file dropped on the page is
 //     watched, a file that is no replay is refused, and a link cut short
 //     says so and shows no game.
@@ -19,7 +22,7 @@
 //
 //   node replay_test.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] SITE-DIRECTORY PATH/TO/game_pictures
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { deflateRawSync, inflateRawSync } from "node:zlib";
 
@@ -226,6 +229,32 @@ try {
     const file = await keptFile(watcher);
     if (file !== null) fail(`a browser that only watched keeps a hiscore file: ${JSON.stringify(file)}`);
     await closeContext(run, watching, [watcher]);
+  }
+
+  // --- One replay, every host: the suite's replay set from links ---------
+  // Each replay recorded headless (tests/replays/) watched from a link as
+  // fast as it goes: the page's own playback compares every checkpoint
+  // (the game's state and the whole picture) and says where one parts; none
+  // may, and the last picture is the headless playback's.
+  const setDir = new URL("../replays/", import.meta.url);
+  for (const file of readdirSync(setDir).filter((f) => f.endsWith(".vkr")).sort()) {
+    const name = file.slice(0, -4);
+    const setBytes = readFileSync(new URL(file, setDir));
+    const headless = playedHeadless(setBytes, `set-${name}`);
+    if (!headless) continue;
+    const setLink = `${address}#r=d${deflateRawSync(setBytes).toString("base64url")}`;
+    const { context: setContext, page: setPage } = await openPage(run, setLink);
+    for (let i = 0; i < 4; i++) await setPage.press("+");
+    if (!(await setPage.until(() => document.body.dataset.ended === "watched", null, 90))) {
+      fail(`the set's ${name}: the watched game did not end within 90 s as fast as it goes`);
+    } else {
+      const said = await text(setPage, "#notice");
+      if (said) fail(`the set's ${name} plays otherwise in this browser: the page says ${JSON.stringify(said)}`);
+      else if (await waitFor(run, setPage, `set-${name}-last`, headless.last, textScreen, [], 5, (p) => shown(p, 640, 400))) {
+        note(`the set's ${name}: every checkpoint matched, and the last picture is the headless one`);
+      }
+    }
+    await closeContext(run, setContext, [setPage]);
   }
 
   // --- Esc, a dropped file, a file that is no replay, a link cut short ---

@@ -22,10 +22,10 @@
     boardWatch: { en: "Watch", sv: "Titta" },
     boardWatchName: { en: "Watch the game of {name}: {count}", sv: "Titta på omgången som {name} spelade: {count}" },
     boardSend: { en: "Send to the hall of fame", sv: "Skicka till topplistan" },
-    boardWhat: { en: "What is sent to {board}: the name {name}, the count {count}, and the game's keys as its replay " +
-                     "({bytes} bytes). The board plays the game again and keeps the count it sees.",
-                 sv: "Det här skickas till {board}: namnet {name}, antalet {count}, och omgångens tangenter som dess " +
-                     "repris ({bytes} byte). Topplistan spelar omgången igen och behåller antalet den ser." },
+    boardWhat: { en: "What is sent to {board}: the name {name}, {count} shot down, and the game's keys as its " +
+                     "replay ({bytes} bytes). The board plays the game again and keeps the count it sees.",
+                 sv: "Det här skickas till {board}: namnet {name}, {count} nedskjutna, och omgångens tangenter som " +
+                     "dess repris ({bytes} byte). Topplistan spelar omgången igen och behåller antalet den ser." },
     boardSending: { en: "Sending…", sv: "Skickar…" },
     boardKept: { en: "On the hall of fame: {name}, {count}, place {place} of all time.",
                  sv: "På topplistan: {name}, {count}, plats {place} genom tiderna." },

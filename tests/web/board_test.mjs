@@ -67,9 +67,15 @@ function countOf(bytes, name) {
   const file = join(run.work, `${name}.vkr`);
   writeFileSync(file, bytes);
   mkdirSync(join(run.work, name), { recursive: true });
-  const [verdict, count] = execFileSync(run.gamePictures, ["replay", file, join(run.work, name)], { encoding: "utf8" })
-    .split("\n");
-  if (verdict !== "every checkpoint matched") fail(`the ${name} replay plays back headless: ${verdict}`);
+  let out;
+  try {
+    out = execFileSync(run.gamePictures, ["replay", file, join(run.work, name)], { encoding: "utf8" });
+  } catch (e) {
+    out = e.stdout || "";
+  }
+  const [verdict, count] = out.split("\n");
+  // The board would refuse it: nothing after this can pass.
+  if (verdict !== "every checkpoint matched") throw new Error(`the ${name} game's replay plays back headless: ${verdict}`);
   return +count;
 }
 
@@ -155,8 +161,9 @@ try {
   } else fail(`the board lists ${JSON.stringify(await listed(page))}, not ${JSON.stringify(want)}`);
   // Its words in Swedish, and back.
   await click(page, "#language");
-  const swedish = await page.evaluate(() => [document.querySelector("#board strong").textContent,
-    ...[...document.querySelectorAll(".board-tab")].map((b) => b.textContent), document.querySelector(".board-watch").textContent]);
+  const swedish = await page.evaluate(() => [document.querySelector("#board strong")?.textContent,
+    ...[...document.querySelectorAll(".board-tab")].map((b) => b.textContent),
+    document.querySelector(".board-watch")?.textContent]);
   const inSwedish = ["Topplista", "I dag", "Den här veckan", "Genom tiderna", "Titta"];
   if (JSON.stringify(swedish) === JSON.stringify(inSwedish)) note(`in Swedish: ${swedish.join(" · ")}`);
   else fail(`the board in Swedish reads ${JSON.stringify(swedish)}, not ${JSON.stringify(inSwedish)}`);

@@ -61,6 +61,15 @@
   };
   const planes = (n) => say(n === 1 ? "boardOne" : "boardMany", { n });
   const nameOf = (name) => name || say("boardNoName");
+  // A text whose values are words too ("(no name)", "3 planes"): all of it
+  // said again when the player changes the language.
+  const told = new Map();
+  const tell = (e, word, values = () => ({})) => {
+    if (word) told.set(e, [word, values]);
+    else told.delete(e);
+    show(e, word, word && values());
+  };
+  words.onChange(() => told.forEach(([word, values], e) => show(e, word, values())));
 
   // The game that ended, kept until the board's address is known.
   let ended = null, offer = () => {};
@@ -147,34 +156,35 @@
     send.addEventListener("click", async () => {
       const game = ended;
       send.disabled = true;
-      show(answer, "boardSending");
+      tell(answer, "boardSending");
       try {
         const r = await fetch(api("api/replays"), { method: "POST", body: game.bytes });
         const a = await r.json().catch(() => ({}));
         if (a.entry) {
           const e = a.entry;
-          show(answer, a.new ? "boardKept" : "boardAgain", { name: nameOf(e.name), count: planes(e.count), place: a.place });
+          tell(answer, a.new ? "boardKept" : "boardAgain", () => ({ name: nameOf(e.name), count: planes(e.count),
+                                                                   place: a.place }));
           mine = e.hash;
           send.hidden = true;
           which = "today";
           await load();
         } else {
           // A reason this page has no words for is said in the board's own.
-          let why = a.message || `${r.status}`;
-          try { why = say(`why_${a.error}`); } catch {}
-          show(answer, "boardRefused", { why });
+          const why = () => { try { return say(`why_${a.error}`); } catch { return a.message || `${r.status}`; } };
+          tell(answer, "boardRefused", () => ({ why: why() }));
         }
       } catch {
-        show(answer, "boardFailed");
+        tell(answer, "boardFailed");
       }
       send.disabled = false;
       window.dispatchEvent(new Event("resize"));
     });
     offer = () => {
       if (!ended) return;
-      show(what, "boardWhat", { board: at.host, name: nameOf(ended.name), count: planes(ended.count),
-                                bytes: ended.bytes.length });
-      show(answer, null);
+      const game = ended;
+      tell(what, "boardWhat", () => ({ board: at.host, name: nameOf(game.name), count: planes(game.count),
+                                       bytes: game.bytes.length }));
+      tell(answer, null);
       send.hidden = false;
       sending.hidden = false;
       window.dispatchEvent(new Event("resize"));

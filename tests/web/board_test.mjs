@@ -231,6 +231,13 @@ try {
     note(`the page's list shows the game sent, marked: (no name), ${count}`);
   } else fail(`the page's list after sending is ${JSON.stringify(await listed(page))}`);
 
+  // The answer in Swedish, every word of it.
+  await click(page, "#language");
+  const svenska = `På topplistan: (inget namn), ${count} flygplan, plats ${place} genom tiderna.`;
+  if ((await text(page, "#board-answer")) === svenska) note(`in Swedish: ${svenska}`);
+  else fail(`the answer in Swedish reads ${JSON.stringify(await text(page, "#board-answer"))}, not ${JSON.stringify(svenska)}`);
+  await click(page, "#language");
+
   // Watched from the board: the replay the board keeps.
   await page.evaluate(() => document.querySelector("#board-list li.mine .board-watch").click());
   const title = `Watching a game without a name: ${planes} shot down.`;

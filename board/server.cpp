@@ -76,8 +76,10 @@ struct Server::Impl {
     Impl(Config c, Storage& s)
         : config(std::move(c)), storage(s), limiter(config.submissionsPerMinute, config.burst) {}
 
+    // Once: a refusal passes the route and the error handler, and a browser
+    // takes no answer that names its origin twice.
     void cors(httplib::Response& res) {
-        if (config.allowedOrigin.empty()) return;
+        if (config.allowedOrigin.empty() || res.has_header("Access-Control-Allow-Origin")) return;
         res.set_header("Access-Control-Allow-Origin", config.allowedOrigin);
         res.set_header("Vary", "Origin");
     }

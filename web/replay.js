@@ -234,5 +234,12 @@ window.vkReplay = (() => {
     window.dispatchEvent(new Event("resize"));
   }
 
-  return { begin };
+  // A game from elsewhere (the hall of fame) watched as its link would be.
+  async function watchBytes(bytes) {
+    const hash = (await linkFor(bytes)).replace(/^[^#]*/, "");
+    if (location.hash === hash) location.reload();
+    else location.hash = hash;
+  }
+
+  return { begin, watch: watchBytes };
 })();

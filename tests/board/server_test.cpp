@@ -221,6 +221,9 @@ TEST_F(BoardServer, ThePagesOriginIsAllowedAndTheMetricsCountWhatHappened) {
     EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
     auto bad = b.post("junk");
     EXPECT_EQ(bad->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
+    // Named twice, a browser refuses the answer and the page cannot say why.
+    EXPECT_EQ(bad->get_header_value_count("Access-Control-Allow-Origin"), 1u);
+    EXPECT_EQ(bad->get_header_value_count("Vary"), 1u);
     EXPECT_EQ(b.client->Get("/healthz")->status, 200);
     const std::string metrics = b.client->Get("/metrics")->body;
     EXPECT_NE(metrics.find("board_requests_total{route=\"submit\",status=\"400\"} 1"), std::string::npos) << metrics;

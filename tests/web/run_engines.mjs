@@ -1,4 +1,4 @@
-// The browser flows (browser_test.mjs, gamepad_test.mjs, replay_test.mjs) in every engine,
+// The browser flows (browser_test.mjs, gamepad_test.mjs, replay_test.mjs, board_test.mjs) in every engine,
 // side by side: each test in each engine a process of its own, at most as
 // many at once as the machine has cores. Their lines as they come, then
 // each run's time, and every step an engine's driver could not do.
@@ -19,6 +19,7 @@ for (const engine of [...engines].reverse()) {
   for (const part of ["1", "2", "3"]) runs.push({ engine, test: "browser_test.mjs", part });
   runs.push({ engine, test: "gamepad_test.mjs" });
   runs.push({ engine, test: "replay_test.mjs" });
+  runs.push({ engine, test: "board_test.mjs" });
 }
 const started = Date.now();
 const skips = [];

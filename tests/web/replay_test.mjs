@@ -260,7 +260,7 @@ try {
     const start = link.indexOf("#r=") + 3;
     for (const [how, cut] of [["at a third", link.slice(0, start + Math.floor((link.length - start) / 3))],
                               ["by its last five characters", link.slice(0, -5)]]) {
-      const { context: cutContext, page: cutPage } = await openPage(run, cut);
+      const { context: cutContext, page: cutPage } = await openPage(run, cut, { starts: false });
       const said = "This link is not whole: a chat program may have cut it short. Ask for the link again, or for the replay file.";
       if (await cutPage.until((s) => document.getElementById("failure").textContent === s, said, 20)) {
         await sleep(500);

@@ -30,7 +30,9 @@ constexpr std::array<std::uint32_t, 256> makeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
 
-void putVarint(std::string& out, std::uint64_t v) {
+// Out of line: it is written at some twenty places, and the page's program
+// would carry a copy for each.
+[[gnu::noinline]] void putVarint(std::string& out, std::uint64_t v) {
     while (v >= 0x80) {
         out.push_back(static_cast<char>(0x80 | (v & 0x7F)));
         v >>= 7;

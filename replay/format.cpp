@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <concepts>
+#include <initializer_list>
 #include <limits>
 
 namespace vk::replay {
@@ -27,7 +30,9 @@ constexpr std::array<std::uint32_t, 256> makeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
 
-void putVarint(std::string& out, std::uint64_t v) {
+// Out of line: it is written at some twenty places, and the page's program
+// would carry a copy for each.
+[[gnu::noinline]] void putVarint(std::string& out, std::uint64_t v) {
     while (v >= 0x80) {
         out.push_back(static_cast<char>(0x80 | (v & 0x7F)));
         v >>= 7;
@@ -46,6 +51,39 @@ void putText(std::string& out, std::string_view s) {
 std::uint64_t zigzag(std::int64_t v) { return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63); }
 std::int64_t unzigzag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
 
+// A message of words and numbers (none of them negative), joined in one
+// place: a chain of string additions at each of the many messages would be
+// carried by the page's program once for each.
+class Piece {
+public:
+    Piece(std::string_view text) : text_(text) {}
+    Piece(const char* text) : text_(text) {}
+    Piece(const std::string& text) : text_(text) {}
+    template <std::unsigned_integral N>
+    Piece(N number) : number_(number), isNumber_(true) {}
+    Piece(int number) : Piece(static_cast<unsigned>(number)) {}
+
+    void appendTo(std::string& out) const {
+        if (!isNumber_) {
+            out += text_;
+            return;
+        }
+        char digits[20];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, number_).ptr);
+    }
+
+private:
+    std::string_view text_;
+    std::uint64_t number_ = 0;
+    bool isNumber_ = false;
+};
+
+std::string join(std::initializer_list<Piece> pieces) {
+    std::string out;
+    for (const Piece& piece : pieces) piece.appendTo(out);
+    return out;
+}
+
 // Reading the parts of a file whose length and checksum were found right:
 // every step checks what is left, and a value out of its range, or a part
 // running past the end, is damage (the file was not written by this game).
@@ -59,7 +97,7 @@ public:
     std::uint8_t byte(const char* what) {
         if (bad_) return 0;
         if (at_ >= b_.size()) {
-            damage(std::string(what) + " runs past the replay's end");
+            damage(join({what, " runs past the replay's end"}));
             return 0;
         }
         return static_cast<std::uint8_t>(b_[at_++]);
@@ -75,18 +113,18 @@ public:
             v |= static_cast<std::uint64_t>(c & 0x7F) << shift;
             if ((c & 0x80) == 0) {
                 if (v <= max) return v;
-                damage(std::string(what) + " is out of range (" + std::to_string(v) + ")");
+                damage(join({what, " is out of range (", v, ")"}));
                 return 0;
             }
         }
-        damage(std::string(what) + " is not a number");
+        damage(join({what, " is not a number"}));
         return 0;
     }
     std::string text(std::size_t max, const char* what) {
         const std::size_t n = static_cast<std::size_t>(varint(max, what));
         if (bad_) return {};
         if (n > left()) {
-            damage(std::string(what) + " runs past the replay's end");
+            damage(join({what, " runs past the replay's end"}));
             return {};
         }
         std::string s(b_.substr(at_, n));
@@ -105,7 +143,7 @@ public:
         const std::uint64_t n = varint(std::numeric_limits<std::uint32_t>::max(), what);
         if (bad_) return 0;
         if (n > max || n * minBytes > left())
-            damage("it claims " + std::to_string(n) + " " + what + " in " + std::to_string(b_.size() + 4) + " bytes");
+            damage(join({"it claims ", n, " ", what, " in ", b_.size() + 4, " bytes"}));
         return bad_ ? 0 : static_cast<std::size_t>(n);
     }
     void damage(std::string why) {
@@ -238,7 +276,7 @@ void readKeys(Reader& in, Replay& r) {
     if (in.failed()) return;
     // Each key takes two bits at least.
     if (size > in.left() || n > size * 4) {
-        in.damage("it claims " + std::to_string(n) + " key events in " + std::to_string(size) + " bytes of keys");
+        in.damage(join({"it claims ", n, " key events in ", size, " bytes of keys"}));
         return;
     }
     BitReader bits(in.take(size));
@@ -353,19 +391,19 @@ Decoded decode(std::string_view bytes) {
     using Kind = DecodeError::Kind;
     const std::string_view magic(kMagic, sizeof kMagic);
     if (bytes.size() > kMaxBytes)
-        return failure(Kind::TooLarge, "too large to be a replay (" + std::to_string(bytes.size()) +
-                                           " bytes; a replay is at most " + std::to_string(kMaxBytes) + ")");
+        return failure(Kind::TooLarge,
+                       join({"too large to be a replay (", bytes.size(), " bytes; a replay is at most ", kMaxBytes, ")"}));
     if (bytes.empty()) return failure(Kind::NotAReplay, "not a replay of this game (the file is empty)");
     if (bytes.size() <= sizeof kMagic && magic.substr(0, bytes.size()) == bytes)
-        return failure(Kind::CutShort, "the replay is cut short (" + std::to_string(bytes.size()) + " bytes)");
+        return failure(Kind::CutShort, join({"the replay is cut short (", bytes.size(), " bytes)"}));
     if (bytes.substr(0, sizeof kMagic) != magic) return failure(Kind::NotAReplay, "not a replay of this game");
     const int format = static_cast<std::uint8_t>(bytes[sizeof kMagic]);
     if (format > kFormat)
-        return failure(Kind::Newer, "a replay from a newer version of the game (format " + std::to_string(format) +
-                                        "); this version plays format " + std::to_string(kFormat));
+        return failure(Kind::Newer, join({"a replay from a newer version of the game (format ", format,
+                                          "); this version plays format ", kFormat}));
     if (format < kFormat)
-        return failure(Kind::Older, "a replay from an older version of the game (format " + std::to_string(format) +
-                                        "); this version plays format " + std::to_string(kFormat));
+        return failure(Kind::Older, join({"a replay from an older version of the game (format ", format,
+                                          "); this version plays format ", kFormat}));
 
     // The length first: a file shorter than it says was cut short (a
     // download, a copy, a link that lost its end), one longer has something
@@ -374,20 +412,20 @@ Decoded decode(std::string_view bytes) {
     std::size_t at = sizeof kMagic + 1;
     for (int shift = 0;; shift += 7) {
         if (at >= bytes.size())
-            return failure(Kind::CutShort, "the replay is cut short (" + std::to_string(bytes.size()) + " bytes)");
+            return failure(Kind::CutShort, join({"the replay is cut short (", bytes.size(), " bytes)"}));
         const std::uint8_t c = static_cast<std::uint8_t>(bytes[at++]);
         length |= static_cast<std::uint64_t>(c & 0x7F) << shift;
         if ((c & 0x80) == 0) break;
         if (shift >= 21) return failure(Kind::Damaged, "the replay is damaged (its length is not a number)");
     }
     if (length > kMaxBytes || length < at + 4)
-        return failure(Kind::Damaged, "the replay is damaged (it claims to be " + std::to_string(length) + " bytes long)");
+        return failure(Kind::Damaged, join({"the replay is damaged (it claims to be ", length, " bytes long)"}));
     if (bytes.size() < length)
-        return failure(Kind::CutShort, "the replay is cut short (it has " + std::to_string(bytes.size()) + " of its " +
-                                           std::to_string(length) + " bytes)");
+        return failure(Kind::CutShort,
+                       join({"the replay is cut short (it has ", bytes.size(), " of its ", length, " bytes)"}));
     if (bytes.size() > length)
-        return failure(Kind::Damaged, "the replay is damaged (" + std::to_string(bytes.size() - length) +
-                                          (bytes.size() - length == 1 ? " byte" : " bytes") + " after its end)");
+        return failure(Kind::Damaged, join({"the replay is damaged (", bytes.size() - length,
+                                            bytes.size() - length == 1 ? " byte" : " bytes", " after its end)"}));
     const std::size_t body = static_cast<std::size_t>(length) - 4;
     std::uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[body + i])) << (8 * i);
@@ -414,7 +452,7 @@ Decoded decode(std::string_view bytes) {
     // would make a file of a megabyte cost a verifier minutes.
     r.checkpointPasses = static_cast<std::uint32_t>(in.varint(1'000'000, "the checkpoints' interval"));
     if (!in.failed() && r.checkpointPasses < kMinCheckpointPasses)
-        in.damage("the checkpoints' interval is out of range (" + std::to_string(r.checkpointPasses) + ")");
+        in.damage(join({"the checkpoints' interval is out of range (", r.checkpointPasses, ")"}));
 
     const std::size_t loads = in.count(kMaxReads, 1, "hiscore readings");
     for (std::size_t i = 0; i < loads && !in.failed(); ++i) {
@@ -452,8 +490,8 @@ Decoded decode(std::string_view bytes) {
         const std::uint16_t hi = in.byte("a checkpoint");
         r.checkpoints.push_back(static_cast<std::uint16_t>(lo | hi << 8));
     }
-    if (!in.failed() && in.left() != 0) in.damage(std::to_string(in.left()) + " bytes after its last part");
-    if (in.failed()) return failure(Kind::Damaged, "the replay is damaged (" + in.why() + ")");
+    if (!in.failed() && in.left() != 0) in.damage(join({in.left(), " bytes after its last part"}));
+    if (in.failed()) return failure(Kind::Damaged, join({"the replay is damaged (", in.why(), ")"}));
     Decoded d;
     d.replay = std::move(r);
     return d;

@@ -26,7 +26,7 @@ import { cpSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node
 import { dirname, join, resolve } from "node:path";
 import { inflateRawSync } from "node:zlib";
 
-import { closeContext, endRun, openPage, sleep, startRun, untilReading } from "./flow.mjs";
+import { closeContext, endRun, openPage, playAShortGame, sleep, startRun } from "./flow.mjs";
 
 const run = await startRun("board test");
 const { engine, note, fail } = run;
@@ -172,21 +172,9 @@ try {
 
   // A game played and quit.
   await page.evaluate(() => document.getElementById("canvas").focus());
-  if (!(await untilReading(page, "key", 90))) fail("the title does not wait for a key");
-  await page.press("Space");
-  await untilReading(page, "line", 10);
-  await page.type("j");
-  await page.press("Enter");
-  if (!(await untilReading(page, "polling", 10))) fail("the mission taken did not start a game");
-  for (let i = 0; i < 6; i++) {
-    await page.press(i % 2 ? "Space" : "ArrowRight");
-    await sleep(250);
-  }
-  if (await text(page, "#board-send")) fail("the page offers to send the game while it is played");
-  await page.press("Escape");
-  await untilReading(page, "line", 10);
-  await page.type("y");
-  await page.press("Enter");
+  await playAShortGame(run, page, 6, async () => {
+    if (await text(page, "#board-send")) fail("the page offers to send the game while it is played");
+  });
   if (!(await page.until(() => !!document.getElementById("board-send")?.getClientRects().length &&
                          document.getElementById("share-link").value.includes("#r="), null, 20))) {
     throw new Error("the page does not offer \"Send to the hall of fame\" once the game has ended");

@@ -220,6 +220,27 @@ export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 export const untilReading = (page, how, seconds = 5) =>
   page.until((h) => window.Module?.vk?.reading === h, how, seconds);
 
+// From the title into a game (Space, the mission taken with "j"), `steps`
+// moves and shots a quarter of a second apart; `during` looks at the page
+// while the game runs; then Esc and "y" quit it. Says what went wrong.
+export async function playAShortGame(run, page, steps, during = async () => {}) {
+  if (!(await untilReading(page, "key", 90))) run.fail("the title does not wait for a key");
+  await page.press("Space");
+  await untilReading(page, "line", 10);
+  await page.type("j");
+  await page.press("Enter");
+  if (!(await untilReading(page, "polling", 10))) run.fail("the mission taken did not start a game");
+  for (let i = 0; i < steps; i++) {
+    await page.press(i % 2 ? "Space" : "ArrowRight");
+    await sleep(250);
+  }
+  await during();
+  await page.press("Escape");
+  await untilReading(page, "line", 10);
+  await page.type("y");
+  await page.press("Enter");
+}
+
 // The page as if its tab were hidden or shown again: a headless browser
 // keeps every tab visible, so the page is told as a browser tells it.
 export const setHidden = (page, hidden) => page.evaluate((h) => {

@@ -27,7 +27,8 @@ import { join } from "node:path";
 import { deflateRawSync, inflateRawSync } from "node:zlib";
 
 import {
-  closeContext, endRun, keptFile, openPage, parsePpm, shown, sleep, startRun, untilReading, waitFor, whole,
+  closeContext, endRun, keptFile, openPage, parsePpm, playAShortGame, shown, sleep, startRun, untilReading, waitFor,
+  whole,
 } from "./flow.mjs";
 
 const run = await startRun("replay test");
@@ -78,21 +79,9 @@ const textScreen = { x: 0, y: 0, w: 640, h: 400 };
 try {
   // --- A game played in the page, quit, shared, watched beside it ---
   const { context, page } = await openPage(run, address);
-  if (!(await untilReading(page, "key", 90))) fail("the title does not wait for a key");
-  await page.press("Space");
-  await untilReading(page, "line", 10);
-  await page.type("j");
-  await page.press("Enter");
-  if (!(await untilReading(page, "polling", 10))) fail("the mission taken did not start a game");
-  for (let i = 0; i < 8; i++) {
-    await page.press(i % 2 ? "Space" : "ArrowRight");
-    await sleep(250);
-  }
-  if (await text(page, "#share")) fail(`the page offers a game for sharing while it is played: ${await text(page, "#share")}`);
-  await page.press("Escape");
-  await untilReading(page, "line", 10);
-  await page.type("y");
-  await page.press("Enter");
+  await playAShortGame(run, page, 8, async () => {
+    if (await text(page, "#share")) fail(`the page offers a game for sharing while it is played: ${await text(page, "#share")}`);
+  });
   if (!(await page.until(() => document.body.dataset.ended !== undefined, null, 10))) fail("\"y\" did not end the program");
   const kept = await keptFile(page);
 

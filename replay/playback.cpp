@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "replay/checkpoint.h"
+#include "screens/screens.h"
 
 namespace vk::replay {
 
@@ -26,10 +27,7 @@ public:
     }
 
     int save(std::string_view bytes) override {
-        const std::size_t first = bytes.find("\r\n");
-        std::string_view name = first == std::string_view::npos ? std::string_view{} : bytes.substr(first + 2);
-        if (name.size() >= 2 && name.substr(name.size() - 2) == "\r\n") name.remove_suffix(2);
-        p_.nameSaved_ = std::string(name);
+        p_.nameSaved_ = nameInHiscore(bytes);
         return p_.nextResult();
     }
 

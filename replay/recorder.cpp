@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "replay/checkpoint.h"
 #include "screens/hiscore_file.h"
+#include "screens/screens.h"
 
 namespace vk::replay {
 
@@ -13,15 +14,6 @@ namespace {
 // A hiscore file is a dozen bytes; one whose count line runs longer than
 // this is not worth a replay that large.
 constexpr std::size_t kMaxRecordedHiscore = 4096;
-
-// The name in the bytes a save writes: the count line, then the name line.
-std::string nameSaved(std::string_view bytes) {
-    const std::size_t first = bytes.find("\r\n");
-    if (first == std::string_view::npos) return {};
-    std::string_view rest = bytes.substr(first + 2);
-    if (rest.size() >= 2 && rest.substr(rest.size() - 2) == "\r\n") rest.remove_suffix(2);
-    return std::string(rest);
-}
 }  // namespace
 
 class Recorder::Store : public HiscoreStore {
@@ -51,7 +43,7 @@ public:
         const int error = inner_ ? inner_->save(bytes) : hiscore_file::save(path_, bytes).error;
         r_.replay_.fileResults.push_back(error);
         if (error == 0) r_.savedThisGame_ = true;
-        r_.typedName_ = nameSaved(bytes);
+        r_.typedName_ = nameInHiscore(bytes);
         return error;
     }
 

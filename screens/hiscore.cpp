@@ -124,6 +124,14 @@ std::string formatHiscore(std::int16_t count, std::string_view name) {
     return bytes;
 }
 
+std::string nameInHiscore(std::string_view bytes) {
+    const std::size_t first = bytes.find("\r\n");
+    if (first == std::string_view::npos) return {};
+    std::string_view rest = bytes.substr(first + 2);
+    if (rest.size() >= 2 && rest.substr(rest.size() - 2) == "\r\n") rest.remove_suffix(2);
+    return std::string(rest);
+}
+
 void loadHiscore(Game& g) {
     HiscoreParser parser;
     const auto take = [&](std::string_view chunk) { return parser.feed(chunk); };

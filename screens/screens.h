@@ -58,5 +58,7 @@ private:
 };
 // The file's bytes for a count and a name.
 std::string formatHiscore(std::int16_t count, std::string_view name);
+// The name in bytes formatHiscore made: the name line after the count line.
+std::string nameInHiscore(std::string_view bytes);
 
 }  // namespace vk

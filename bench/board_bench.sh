@@ -15,8 +15,12 @@ work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
-cores=$(nproc)
-[ "$cores" -ge 6 ] || { echo "the benchmark wants 6 cores: 2 for the server, the rest for wrk" >&2; exit 1; }
+# The processors to use (VK_BENCH_CPUS="2 3 4 5 6 7", all by default): the
+# first two for the servers, the rest for wrk.
+read -ra cpus <<<"${VK_BENCH_CPUS:-$(seq -s ' ' 0 $(($(nproc) - 1)))}"
+[ "${#cpus[@]}" -ge 6 ] || { echo "the benchmark wants 6 processors: 2 for the server, the rest for wrk" >&2; exit 1; }
+one_cpu=${cpus[0]} two_cpus="${cpus[0]},${cpus[1]}"
+load_cpus=$(IFS=,; echo "${cpus[*]:2}")
 
 "$build/tests/board/vk_board_make_replays" "$work" 100 >/dev/null
 cat >"$work/post.lua" <<LUA
@@ -34,16 +38,16 @@ start() {  # start CORES PORT DATABASE
 rate() { awk '/Requests\/sec/ {print $2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
-start 0,1 18101 "sqlite:$work/board.sqlite"
+start "$two_cpus" 18101 "sqlite:$work/board.sqlite"
 for i in $(seq 0 99); do curl -fs --data-binary "@$work/$i.vkr" 127.0.0.1:18101/api/replays >/dev/null; done
-out=$(taskset -c 2-$((cores - 1)) wrk -t4 -c64 -d10s --latency http://127.0.0.1:18101/api/board)
+out=$(taskset -c "$load_cpus" wrk -t4 -c64 -d10s --latency http://127.0.0.1:18101/api/board)
 get=$(rate <<<"$out")
 p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
 echo "board GET, SQLite, 2 cores: $get req/s (goal 20000: ratio $(ratio "$get" 20000)), p99 $p99 (goal 10ms)"
 kill "${pids[-1]}"
 
-start 0 18102 "sqlite:$work/board2.sqlite"
-post=$(taskset -c 2-$((cores - 1)) wrk -t2 -c4 -d10s -s "$work/post.lua" http://127.0.0.1:18102/api/replays | rate)
+start "$one_cpu" 18102 "sqlite:$work/board2.sqlite"
+post=$(taskset -c "$load_cpus" wrk -t2 -c4 -d10s -s "$work/post.lua" http://127.0.0.1:18102/api/replays | rate)
 echo "verified submissions, SQLite, 1 core: $post /s (goal 40: ratio $(ratio "$post" 40))"
 
 kill "${pids[-1]}"
@@ -58,10 +62,10 @@ as_pg=(); [ "$(id -u)" -eq 0 ] && { chown postgres "$work"; as_pg=(runuser -u po
 stop_pg() { "${as_pg[@]}" "$pgbin/pg_ctl" -D "$work/pg" -m fast -w stop >/dev/null 2>&1 || true; cleanup; }
 trap stop_pg EXIT
 pg="postgresql:///postgres?host=$work&port=5499&user=board"
-load() { taskset -c 4-$((cores - 1)) wrk -t2 -c4 -d10s -s "$work/post.lua" "http://127.0.0.1:$1/api/replays" | rate; }
-start 0 18103 "$pg"
+load() { taskset -c "$load_cpus" wrk -t2 -c4 -d10s -s "$work/post.lua" "http://127.0.0.1:$1/api/replays" | rate; }
+start "$one_cpu" 18103 "$pg"
 one=$(load 18103)
-start 1 18104 "$pg"
+start "${cpus[1]}" 18104 "$pg"
 load 18103 >"$work/a" & first=$!
 load 18104 >"$work/b"
 wait "$first"

@@ -67,7 +67,9 @@ Link link(const std::string& replay) {
 
 }  // namespace
 
-int main() {
+// replay_bench [FILE]: FILE (the board's benchmark replay, say) is verified
+// in place of the set's typical game.
+int main(int argc, char** argv) {
     using namespace vk;
     const std::string dir = VK_REPLAY_DIR;
     const char* names[] = {"quiet", "lost_mission", "pause_and_quit_no", "typical", "frantic", "name_aao"};
@@ -89,7 +91,7 @@ int main() {
     // best of the runs is what one core needs when nothing else runs (on a
     // shared machine the median also has other programs' share of the
     // core's caches and time in it).
-    const std::string typical = readFile(dir + "/typical.vkr");
+    const std::string typical = readFile(argc > 1 ? argv[1] : dir + "/typical.vkr");
     std::vector<double> ms, cpu;
     replay::Verdict v;
     for (int i = 0; i < 40; ++i) {

@@ -70,7 +70,19 @@ struct Config {
     std::int64_t maxWorkTimeMicros = 3LL * 60 * 1'000'000;  // one game and its screens
     double submissionsPerMinute = 30;   // per address; 0: no limit
     double burst = 10;
-    int threads = 8;
+    // Connections served at once: each open connection holds a thread while
+    // it is kept alive (up to 5 s idle), so a few idle browsers must not
+    // take them all.
+    int threads = 32;
+    // Replays played at once; 0: one per processor. A submission waits up
+    // to verifyWaitSeconds for its turn, then is answered 503 "busy": a
+    // flood of submissions leaves threads and processors to read the board.
+    int verifications = 0;
+    int verifyWaitSeconds = 10;
+    // The reverse proxy in front of the board (its address as the board sees
+    // it): from there, the client is the last address of X-Forwarded-For.
+    // From anywhere else that header is the client's own word and ignored.
+    std::string trustedProxy;
     bool log = true;                    // one JSON line per request on stderr
     // DELETE /api/replays/HASH with "Authorization: Bearer TOKEN" removes an
     // entry; empty: nobody may. Read from a file, never the command line.

@@ -4,6 +4,7 @@
 //   vindkampen-board [--listen HOST:PORT] [--database sqlite:PATH|postgresql://...]
 //                    [--origin https://page.example] [--threads N]
 //                    [--submissions-per-minute N] [--burst N] [--moderator-token-file PATH]
+//                    [--verifications N] [--trusted-proxy ADDRESS]
 //   vindkampen-board remove HASH --token-file PATH [--server http://127.0.0.1:8026]
 #include <httplib.h>
 
@@ -18,7 +19,8 @@ namespace {
 int usage() {
     std::cerr << "usage: vindkampen-board [--listen HOST:PORT] [--database sqlite:PATH|postgresql://...]\n"
                  "                        [--origin ORIGIN] [--threads N] [--submissions-per-minute N] [--burst N]\n"
-                 "                        [--moderator-token-file PATH]\n"
+                 "                        [--moderator-token-file PATH] [--verifications N]\n"
+                 "                        [--trusted-proxy ADDRESS]\n"
                  "       vindkampen-board remove HASH --token-file PATH [--server URL]\n";
     return 2;
 }
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
                 config.threads = std::max(1, std::stoi(value()));
             } else if (a == "--submissions-per-minute") {
                 config.submissionsPerMinute = std::stod(value());
+            } else if (a == "--verifications") {
+                config.verifications = std::max(1, std::stoi(value()));
+            } else if (a == "--trusted-proxy") {
+                config.trustedProxy = value();
             } else if (a == "--burst") {
                 config.burst = std::stod(value());
             } else if (a == "--moderator-token-file") {

@@ -18,6 +18,11 @@ void Metrics::verification(const std::string& outcome, double seconds) {
         if (seconds <= kBuckets[i]) ++bucketCounts_[i];
 }
 
+void Metrics::verifying(int change) {
+    std::lock_guard lock(mutex_);
+    running_ += change;
+}
+
 std::string Metrics::text() {
     std::lock_guard lock(mutex_);
     std::ostringstream out;
@@ -35,7 +40,10 @@ std::string Metrics::text() {
         out << "board_verification_seconds_bucket{le=\"" << kBuckets[i] << "\"} " << bucketCounts_[i] << "\n";
     out << "board_verification_seconds_bucket{le=\"+Inf\"} " << verifyCount_ << "\n"
         << "board_verification_seconds_sum " << verifySeconds_ << "\n"
-        << "board_verification_seconds_count " << verifyCount_ << "\n";
+        << "board_verification_seconds_count " << verifyCount_ << "\n"
+        << "# HELP board_verifications_running Replays being played now.\n"
+           "# TYPE board_verifications_running gauge\n"
+        << "board_verifications_running " << running_ << "\n";
     return out.str();
 }
 

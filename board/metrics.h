@@ -1,5 +1,6 @@
 // Counters for /metrics in Prometheus' text format: requests by route and
-// status, verifications by outcome and the time they took.
+// status, verifications by outcome and the time they took, and how many
+// replays are being played now.
 #pragma once
 
 #include <map>
@@ -13,6 +14,7 @@ class Metrics {
 public:
     void request(const std::string& route, int status);
     void verification(const std::string& outcome, double seconds);
+    void verifying(int change);
     std::string text();
 
 private:
@@ -24,6 +26,7 @@ private:
     long bucketCounts_[std::size(kBuckets)] = {};
     long verifyCount_ = 0;
     double verifySeconds_ = 0;
+    long running_ = 0;
 };
 
 }  // namespace vk::board

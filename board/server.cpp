@@ -3,10 +3,14 @@
 // one JSON log line per request and the metrics.
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <semaphore>
+#include <thread>
 
 #include "board/board.h"
 #include "board/metrics.h"
@@ -65,16 +69,33 @@ struct Server::Impl {
     httplib::Server http;
     Metrics metrics;
     RateLimiter limiter;
+    std::counting_semaphore<> verifySlots;
     int port = -1;
+    int listenSocket = -1;
 
-    // The board is asked for far more often than it changes: it is made once
-    // a second, or at once after a new entry here.
-    std::mutex boardMutex;
-    std::string boardJson;
-    std::chrono::steady_clock::time_point boardMade{};
+    static int slots(const Config& c) {
+        if (c.verifications > 0) return c.verifications;
+        return int(std::max(1u, std::thread::hardware_concurrency()));
+    }
 
     Impl(Config c, Storage& s)
-        : config(std::move(c)), storage(s), limiter(config.submissionsPerMinute, config.burst) {}
+        : config(std::move(c)),
+          storage(s),
+          limiter(config.submissionsPerMinute, config.burst),
+          verifySlots(slots(config)) {}
+
+    // Who sent the request: the peer, or behind the trusted proxy the
+    // address the proxy added last (what came before it the client wrote).
+    std::string client(const httplib::Request& req) const {
+        if (config.trustedProxy.empty() || req.remote_addr != config.trustedProxy) return req.remote_addr;
+        const std::string forwarded = req.get_header_value("X-Forwarded-For");
+        const auto comma = forwarded.rfind(',');
+        std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+        const auto first = last.find_first_not_of(" \t");
+        if (first == std::string::npos) return req.remote_addr;
+        last = last.substr(first, last.find_last_not_of(" \t") - first + 1);
+        return last.size() <= 64 ? last : req.remote_addr;
+    }
 
     // Once: a refusal passes the route and the error handler, and a browser
     // takes no answer that names its origin twice.
@@ -84,26 +105,33 @@ struct Server::Impl {
         res.set_header("Vary", "Origin");
     }
 
-    std::string board() {
+    // The board is asked for far more often than it changes: it is made once
+    // a second, or at once after a new entry here, and shared by the answers
+    // (each copies it once, outside the lock).
+    std::mutex boardMutex;
+    std::shared_ptr<const std::string> boardJson;
+    std::chrono::steady_clock::time_point boardMade{};
+
+    std::shared_ptr<const std::string> board() {
         std::lock_guard lock(boardMutex);
         const auto now = std::chrono::steady_clock::now();
-        if (!boardJson.empty() && now - boardMade < std::chrono::seconds(1)) return boardJson;
+        if (boardJson && now - boardMade < std::chrono::seconds(1)) return boardJson;
         const std::int64_t t = secondsNow();
         const auto list = [&](std::int64_t since) {
             json a = json::array();
             for (const Entry& e : storage.best(since, 100)) a.push_back(entryJson(e));
             return a;
         };
-        boardJson = dump(json{{"today", list(startOfDay(t))},
-                              {"week", list(startOfWeek(t))},
-                              {"allTime", list(std::numeric_limits<std::int64_t>::min())},
-                              {"made", t}});
+        boardJson = std::make_shared<const std::string>(dump(json{{"today", list(startOfDay(t))},
+                                                                  {"week", list(startOfWeek(t))},
+                                                                  {"allTime", list(std::numeric_limits<std::int64_t>::min())},
+                                                                  {"made", t}}));
         boardMade = now;
         return boardJson;
     }
     void boardChanged() {
         std::lock_guard lock(boardMutex);
-        boardJson.clear();
+        boardJson.reset();
     }
 
     // Compared in time independent of where the strings differ.
@@ -119,14 +147,28 @@ struct Server::Impl {
     }
 
     void submit(const httplib::Request& req, httplib::Response& res) {
-        if (const int wait = limiter.take(req.remote_addr)) {
+        if (const int wait = limiter.take(client(req))) {
             res.set_header("Retry-After", std::to_string(wait));
             return sendError(res, 429, "rate_limited",
                              "too many submissions from this address: try again in " + std::to_string(wait) + " s");
         }
         const std::int64_t now = secondsNow();
+        if (!verifySlots.try_acquire_for(std::chrono::seconds(config.verifyWaitSeconds))) {
+            res.set_header("Retry-After", "5");
+            return sendError(res, 503, "busy", "the board is playing many games now; try again in a few seconds");
+        }
         const auto started = std::chrono::steady_clock::now();
-        const Checked c = check(req.body, now, config.maxWorkTimeMicros);
+        const Checked c = [&] {
+            const struct Slot {
+                Impl& owner;
+                explicit Slot(Impl& o) : owner(o) { owner.metrics.verifying(+1); }
+                ~Slot() {
+                    owner.metrics.verifying(-1);
+                    owner.verifySlots.release();
+                }
+            } slot{*this};
+            return check(req.body, now, config.maxWorkTimeMicros);
+        }();
         metrics.verification(c.entry ? "kept" : c.refusal.error,
                              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         if (!c.entry) return sendError(res, c.refusal.status, c.refusal.error, c.refusal.message);
@@ -138,6 +180,19 @@ struct Server::Impl {
 
     void setUp() {
         http.set_payload_max_length(config.maxBodyBytes);
+        // Answers go out at once (a head and a body are two writes, which
+        // Nagle's algorithm would hold for the client's delayed ack), and a
+        // client keeps its connection for many requests, not httplib's five.
+        http.set_tcp_nodelay(true);
+        http.set_keep_alive_max_count(1000);
+        // The address once free, not shared: a second board started on the
+        // same port fails to start instead of taking half the requests.
+        // The socket is kept to give it a longer queue of connections.
+        http.set_socket_options([this](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            listenSocket = sock;
+        });
         http.new_task_queue = [n = config.threads] { return new httplib::ThreadPool(std::size_t(n)); };
         // A database that went away is a 503 and a try again later; anything
         // else unexpected a 500, and the server goes on.
@@ -170,7 +225,7 @@ struct Server::Impl {
             metrics.request(routeOf(req), res.status);
             if (!config.log) return;
             std::cerr << dump(json{{"time", secondsNow()},
-                                   {"remote", req.remote_addr},
+                                   {"remote", client(req)},
                                    {"method", req.method},
                                    {"path", req.path},
                                    {"status", res.status},
@@ -190,7 +245,8 @@ struct Server::Impl {
             res.status = 204;
         });
         http.Get("/api/board", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(board(), "application/json");
+            res.body = *board();
+            res.set_header("Content-Type", "application/json");
             cors(res);
         });
         http.Get(R"(/api/replays/([0-9a-f]{64}))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -238,6 +294,10 @@ bool Server::bind() {
                                           : (impl_->http.bind_to_port(impl_->config.host, impl_->config.port)
                                                  ? impl_->config.port
                                                  : -1);
+    // httplib listens with a queue of 5 connections: a burst of clients
+    // connecting at once would see their SYNs dropped and wait a second to
+    // try again. Listening again on a listening socket sets the queue.
+    if (impl_->port > 0 && impl_->listenSocket >= 0) ::listen(impl_->listenSocket, SOMAXCONN);
     return impl_->port > 0;
 }
 int Server::port() const { return impl_->port; }

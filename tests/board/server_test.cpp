@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
+#include <atomic>
 #include <thread>
 
 #include "board/board.h"
@@ -210,6 +211,77 @@ TEST_F(BoardServer, AFloodFromOneAddressIsAnswered429WithRetryAfter) {
     EXPECT_EQ(r->status, 429);
     EXPECT_GE(std::stoi(r->get_header_value("Retry-After")), 1);
     EXPECT_TRUE(b.storage->best(0, 100).empty());
+}
+
+TEST_F(BoardServer, BehindItsProxyEachPlayerHasALimitOfTheirOwnAndAForgedAddressNone) {
+    Config config;
+    config.submissionsPerMinute = 6;
+    config.burst = 2;
+    const auto from = [](RunningBoard& b, const std::string& forwarded) {
+        return b.client->Post("/api/replays", {{"X-Forwarded-For", forwarded}}, "junk", "application/octet-stream")
+            ->status;
+    };
+    {
+        config.trustedProxy = "127.0.0.1";
+        RunningBoard b(setting, config);
+        EXPECT_EQ(from(b, "203.0.113.1"), 400);
+        EXPECT_EQ(from(b, "203.0.113.1"), 400);
+        EXPECT_EQ(from(b, "203.0.113.1"), 429) << "the third submission in a row from one player";
+        EXPECT_EQ(from(b, "203.0.113.2"), 400) << "another player behind the same proxy is held back too";
+        // The proxy adds the address it saw last; what comes before it is
+        // whatever the player sent.
+        EXPECT_EQ(from(b, "198.51.100.7, 203.0.113.1"), 429) << "a made-up first address escapes the limit";
+    }
+    {
+        config.trustedProxy.clear();
+        RunningBoard b(setting, config);
+        EXPECT_EQ(from(b, "203.0.113.1"), 400);
+        EXPECT_EQ(from(b, "203.0.113.2"), 400);
+        EXPECT_EQ(from(b, "203.0.113.3"), 429) << "without a proxy, a forged header escapes the limit";
+    }
+}
+
+TEST_F(BoardServer, ReplaysBeyondThoseItPlaysAtOnceAreAnsweredBusyAndNothingIsKept) {
+    Config config;
+    config.verifications = 1;
+    config.verifyWaitSeconds = 0;
+    config.maxWorkTimeMicros = 60LL * 60 * 1'000'000;
+    // A run of many games takes the board a while to play through before it
+    // refuses it as more than one game: long enough to send another beside it.
+    const std::string slow = replay::encode(test::recordGame({13, 0, 0, 0}, 37, "", 999, 24));
+    const std::string good = replay::encode(games().good);
+    RunningBoard b(setting, config);
+    httplib::Client other("127.0.0.1", b.server->port());
+    other.set_read_timeout(std::chrono::minutes(5));
+    std::atomic<int> slowStatus{0};
+    std::thread sender([&] { slowStatus = other.Post("/api/replays", slow, "application/octet-stream")->status; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (b.client->Get("/metrics")->body.find("board_verifications_running 1\n") == std::string::npos) {
+        ASSERT_EQ(slowStatus.load(), 0) << "the board played the long run before a second replay could be sent";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the board never started playing the long run";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto busy = b.post(good);
+    const int busyStatus = busy->status;
+    const std::string busyBody = busy->body, retry = busy->get_header_value("Retry-After");
+    sender.join();
+    EXPECT_EQ(slowStatus.load(), 422);
+    EXPECT_EQ(busyStatus, 503) << busyBody;
+    EXPECT_EQ(json::parse(busyBody)["error"], "busy");
+    EXPECT_FALSE(retry.empty());
+    EXPECT_TRUE(b.storage->best(0, 100).empty());
+    EXPECT_EQ(b.post(good)->status, 201) << "once the board is free again";
+    EXPECT_NE(b.client->Get("/metrics")->body.find("board_verifications_running 0\n"), std::string::npos);
+}
+
+TEST_F(BoardServer, ASecondBoardCannotTakeThePortOfARunningOne) {
+    RunningBoard first(setting);
+    auto storage = openStorage("sqlite:" + (dir.path() / "second.sqlite").string());
+    Config config;
+    config.port = first.server->port();
+    config.log = false;
+    Server second(config, *storage);
+    EXPECT_FALSE(second.bind()) << "two boards share port " << config.port << ", each answering half the requests";
 }
 
 TEST_F(BoardServer, ThePagesOriginIsAllowedAndTheMetricsCountWhatHappened) {

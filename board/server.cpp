@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "board/board.h"
+#include "board/gzip.h"
 #include "board/metrics.h"
 #include "board/rate_limiter.h"
 #include "board/submission.h"
@@ -42,9 +43,13 @@ json entryJson(const Entry& e) {
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// With its charset named, which also keeps httplib from compressing the
+// answer again for each request: the board's answer comes compressed once.
+constexpr const char* kJson = "application/json; charset=utf-8";
+
 void sendJson(httplib::Response& res, int status, const json& j) {
     res.status = status;
-    res.set_content(dump(j), "application/json");
+    res.set_content(dump(j), kJson);
 }
 
 void sendError(httplib::Response& res, int status, const std::string& error, const std::string& message) {
@@ -102,17 +107,22 @@ struct Server::Impl {
     void cors(httplib::Response& res) {
         if (config.allowedOrigin.empty() || res.has_header("Access-Control-Allow-Origin")) return;
         res.set_header("Access-Control-Allow-Origin", config.allowedOrigin);
-        res.set_header("Vary", "Origin");
+        const std::string vary = res.get_header_value("Vary");
+        res.headers.erase("Vary");
+        res.set_header("Vary", vary.empty() ? "Origin" : vary + ", Origin");
     }
 
     // The board is asked for far more often than it changes: it is made once
     // a second, or at once after a new entry here, and shared by the answers
     // (each copies it once, outside the lock).
+    struct BoardAnswer {
+        std::string json, gzipped;
+    };
     std::mutex boardMutex;
-    std::shared_ptr<const std::string> boardJson;
+    std::shared_ptr<const BoardAnswer> boardJson;
     std::chrono::steady_clock::time_point boardMade{};
 
-    std::shared_ptr<const std::string> board() {
+    std::shared_ptr<const BoardAnswer> board() {
         std::lock_guard lock(boardMutex);
         const auto now = std::chrono::steady_clock::now();
         if (boardJson && now - boardMade < std::chrono::seconds(1)) return boardJson;
@@ -122,10 +132,12 @@ struct Server::Impl {
             for (const Entry& e : storage.best(since, 100)) a.push_back(entryJson(e));
             return a;
         };
-        boardJson = std::make_shared<const std::string>(dump(json{{"today", list(startOfDay(t))},
-                                                                  {"week", list(startOfWeek(t))},
-                                                                  {"allTime", list(std::numeric_limits<std::int64_t>::min())},
-                                                                  {"made", t}}));
+        std::string made = dump(json{{"today", list(startOfDay(t))},
+                                     {"week", list(startOfWeek(t))},
+                                     {"allTime", list(std::numeric_limits<std::int64_t>::min())},
+                                     {"made", t}});
+        std::string gzipped = gzip(made);
+        boardJson = std::make_shared<const BoardAnswer>(BoardAnswer{std::move(made), std::move(gzipped)});
         boardMade = now;
         return boardJson;
     }
@@ -244,9 +256,16 @@ struct Server::Impl {
             res.set_header("Access-Control-Max-Age", "86400");
             res.status = 204;
         });
-        http.Get("/api/board", [this](const httplib::Request&, httplib::Response& res) {
-            res.body = *board();
-            res.set_header("Content-Type", "application/json");
+        http.Get("/api/board", [this](const httplib::Request& req, httplib::Response& res) {
+            const auto answer = board();
+            if (acceptsCoding(req.get_header_value("Accept-Encoding"), "gzip")) {
+                res.body = answer->gzipped;
+                res.set_header("Content-Encoding", "gzip");
+            } else {
+                res.body = answer->json;
+            }
+            res.set_header("Content-Type", kJson);
+            res.set_header("Vary", "Accept-Encoding");
             cors(res);
         });
         http.Get(R"(/api/replays/([0-9a-f]{64}))", [this](const httplib::Request& req, httplib::Response& res) {

@@ -4,12 +4,14 @@
 // and PostgreSQL going away and coming back.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <zlib.h>
 
 #include <nlohmann/json.hpp>
 #include <atomic>
 #include <thread>
 
 #include "board/board.h"
+#include "board/gzip.h"
 #include "board/recorded_game.h"
 #include "replay/format.h"
 #include "support/temp_dir.h"
@@ -282,6 +284,66 @@ TEST_F(BoardServer, ASecondBoardCannotTakeThePortOfARunningOne) {
     config.log = false;
     Server second(config, *storage);
     EXPECT_FALSE(second.bind()) << "two boards share port " << config.port << ", each answering half the requests";
+}
+
+std::string gunzip(const std::string& bytes) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return "(zlib cannot start)";
+    std::string out(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int status = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return status == Z_STREAM_END ? out : "(not a whole gzip stream)";
+}
+
+TEST_F(BoardServer, ABrowsersBoardComesGzippedOnceMadeAndOtherAnswersPlain) {
+    RunningBoard b(setting);
+    ASSERT_EQ(b.post(replay::encode(games().good))->status, 201);
+    ASSERT_EQ(b.post(replay::encode(games().better))->status, 201);
+    b.board();  // a fresh board, made after both
+    httplib::Client raw("127.0.0.1", b.server->port());
+    raw.set_decompress(false);
+    const auto get = [&](const std::string& accept) {
+        httplib::Headers h;
+        if (!accept.empty()) h.emplace("Accept-Encoding", accept);
+        return raw.Get("/api/board", h);
+    };
+    auto plain = get("");
+    ASSERT_EQ(plain->status, 200);
+    EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
+    const json board = json::parse(plain->body);
+    ASSERT_EQ(board["allTime"].size(), 2u);
+    for (const std::string accept : {"gzip, deflate, br", "br;q=1, gzip;q=0.5"}) {
+        auto zipped = get(accept);
+        EXPECT_EQ(zipped->get_header_value("Content-Encoding"), "gzip") << accept;
+        EXPECT_NE(zipped->get_header_value("Vary").find("Accept-Encoding"), std::string::npos) << accept;
+        EXPECT_LT(zipped->body.size(), plain->body.size()) << accept;
+        EXPECT_EQ(json::parse(gunzip(zipped->body), nullptr, false), board) << accept;
+    }
+    EXPECT_EQ(get("gzip;q=0, br")->get_header_value("Content-Encoding"), "")
+        << "a browser that refuses gzip is sent it";
+    // Small answers are not worth compressing for each request.
+    auto refused = raw.Post("/api/replays", {{"Accept-Encoding", "gzip, deflate, br"}}, "junk",
+                            "application/octet-stream");
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(refused->get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(json::parse(refused->body)["error"], "not_a_replay");
+}
+
+TEST(BoardCoding, AcceptEncodingIsReadAsBrowsersWriteIt) {
+    const struct {
+        const char* header;
+        bool gzip;
+    } cases[] = {
+        {"gzip, deflate, br", true}, {"br", false},          {"", false},        {"GZip", true},
+        {"gzip;q=0", false},         {"gzip; q=0.000", false}, {"gzip;q=0.5", true}, {"*", true},
+        {"*, gzip;q=0", false},      {"*;q=0", false},        {"x-gzip", false},  {"deflate,gzip", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(acceptsCoding(c.header, "gzip"), c.gzip) << "Accept-Encoding: " << c.header;
 }
 
 TEST_F(BoardServer, ThePagesOriginIsAllowedAndTheMetricsCountWhatHappened) {

@@ -44,6 +44,13 @@ out=$(taskset -c "$load_cpus" wrk -t4 -c64 -d10s --latency http://127.0.0.1:1810
 get=$(rate <<<"$out")
 p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
 echo "board GET, SQLite, 2 cores: $get req/s (goal 20000: ratio $(ratio "$get" 20000)), p99 $p99 (goal 10ms)"
+# As a browser asks for it: compressed.
+out=$(taskset -c "$load_cpus" wrk -t4 -c64 -d10s --latency -H "Accept-Encoding: gzip, deflate, br" \
+  http://127.0.0.1:18101/api/board)
+get=$(rate <<<"$out")
+p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
+echo "board GET as a browser asks (gzip), SQLite, 2 cores: $get req/s (goal 20000: ratio $(ratio "$get" 20000))," \
+     "p99 $p99 (goal 10ms)"
 kill "${pids[-1]}"
 
 start "$one_cpu" 18102 "sqlite:$work/board2.sqlite"

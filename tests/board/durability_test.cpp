@@ -1,6 +1,6 @@
 // The board's server as its own process, killed with SIGKILL while four
 // clients submit: started again on the same database, it has every entry
-// it acknowledged.
+// it acknowledged. With SQLite and with a real PostgreSQL.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -63,12 +64,19 @@ private:
     pid_t pid_ = -1;
 };
 
-TEST(BoardDurability, EveryAcknowledgedEntrySurvivesAKillDuringSubmissions) {
+class BoardDurability : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BoardDurability, EveryAcknowledgedEntrySurvivesAKillDuringSubmissions) {
     // A game without a new hiscore asks no name, so each copy with another
     // name in its header is a different, valid replay of the same game.
     const replay::Replay game = test::recordGame({11, 0, 0, 0}, 37, "", 999);
     test::TempDir dir;
-    const std::string database = "sqlite:" + (dir.path() / "board.sqlite").string();
+    std::unique_ptr<test::PostgresServer> postgres;
+    std::string database = "sqlite:" + (dir.path() / "board.sqlite").string();
+    if (GetParam() == "postgresql") {
+        postgres = std::make_unique<test::PostgresServer>();
+        database = postgres->setting();
+    }
 
     std::mutex mutex;
     std::vector<std::string> acknowledged;
@@ -116,6 +124,9 @@ TEST(BoardDurability, EveryAcknowledgedEntrySurvivesAKillDuringSubmissions) {
         EXPECT_EQ(r->status, 200) << "acknowledged entry " << hash << " was lost";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, BoardDurability, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& p) { return p.param; });
 
 }  // namespace
 }  // namespace vk::board

@@ -250,7 +250,7 @@ TEST_F(BoardServer, ReplaysBeyondThoseItPlaysAtOnceAreAnsweredBusyAndNothingIsKe
     config.maxWorkTimeMicros = 60LL * 60 * 1'000'000;
     // A run of many games takes the board a while to play through before it
     // refuses it as more than one game: long enough to send another beside it.
-    const std::string slow = replay::encode(test::recordGame({13, 0, 0, 0}, 37, "", 999, 24));
+    const std::string slow = replay::encode(test::recordGame({13, 0, 0, 0}, 37, "", 999, 10));
     const std::string good = replay::encode(games().good);
     RunningBoard b(setting, config);
     httplib::Client other("127.0.0.1", b.server->port());

@@ -53,7 +53,8 @@ Screen::Screen()
       pixels_(kScreenWidth * kScreenHeight, 0),
       cells_(kColumns * kTextRows),
       textPicture_(kScreenWidth * kTextPictureHeight, 0),
-      drawn_(kColumns * kGraphicsRows) {}
+      drawn_(kColumns * kGraphicsRows),
+      cellWritten_(kColumns * kGraphicsRows) {}
 
 void Screen::openGraphics() {
     if (kind_ == ScreenKind::Graphics) return;
@@ -78,7 +79,7 @@ void Screen::clear() {
 }
 
 void Screen::blank() {
-    ++pixelWrites_;
+    wholeWritten_ = ++pixelWrites_;
     if (kind_ == ScreenKind::Graphics)
         std::fill(pixels_.begin(), pixels_.end(), 0);
     else
@@ -99,8 +100,10 @@ void Screen::setCursor(int row, int column) {
 void Screen::putAt(int row, int column, std::uint8_t ch) {
     if (row < 1 || row > lastRow() || column < 1 || column > kColumns) return;
     if (kind_ == ScreenKind::Graphics) {
-        DrawnGlyph& drawn = drawn_[(row - 1) * kColumns + (column - 1)];
-        if (drawn.at == pixelWrites_ && drawn.ch == ch && drawn.attr == colour_) return;
+        const int cell = (row - 1) * kColumns + (column - 1);
+        DrawnGlyph& drawn = drawn_[cell];
+        if (drawn.ch == ch && drawn.attr == colour_ && drawn.at >= wholeWritten_ && drawn.at >= cellWritten_[cell])
+            return;
         changed_ |= drawGlyph(&pixels_[(row - 1) * kCellHeight * kScreenWidth + (column - 1) * kCellWidth], ch, colour_);
         drawn = {pixelWrites_, ch, colour_};
     } else {
@@ -123,7 +126,7 @@ void Screen::put(std::uint8_t ch) {
 void Screen::scrollUp() {
     const int bottom = lastRow() - 1;  // last row of the scroll area
     if (kind_ == ScreenKind::Graphics) {
-        ++pixelWrites_;
+        wholeWritten_ = ++pixelWrites_;
         const std::size_t rowBytes = std::size_t(kScreenWidth) * kCellHeight;
         std::memmove(pixels_.data(), pixels_.data() + rowBytes, rowBytes * (bottom - 1));
         std::fill_n(pixels_.data() + rowBytes * (bottom - 1), rowBytes, std::uint8_t{0});

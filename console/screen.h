@@ -79,7 +79,7 @@ public:
         const auto v = static_cast<std::uint8_t>(attribute & 15);
         changed_ |= p != v;
         p = v;
-        ++pixelWrites_;
+        cellWritten_[(y / kCellHeight) * kColumns + x / kCellWidth] = ++pixelWrites_;
     }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
@@ -121,16 +121,21 @@ private:
     bool textCursor_ = false;
     bool changed_ = true;
     // The glyph last drawn in each cell of the graphics screen, and how many
-    // other pixel writes there had been then: while that count stands, the
-    // same glyph in the same colour is already there to the pixel, and the
-    // clock written in every pass is not drawn again until it ticks.
+    // pixel writes there had been then. Each pixel write is numbered, and
+    // each cell keeps the number of the last one inside it (a clearing or a
+    // scroll, of the whole screen): while no write in the cell is newer than
+    // its glyph, the same glyph in the same colour is already there to the
+    // pixel, and the clock written in every pass is not drawn again until it
+    // ticks, however the plane and the shot move elsewhere.
     struct DrawnGlyph {
         std::uint64_t at = 0;
         std::uint8_t ch = 0;
         std::uint8_t attr = 0;
     };
     std::vector<DrawnGlyph> drawn_;
+    std::vector<std::uint64_t> cellWritten_;
     std::uint64_t pixelWrites_ = 1;
+    std::uint64_t wholeWritten_ = 1;
 };
 
 }  // namespace vk

@@ -70,6 +70,31 @@ TEST(ScreenWrite, AGlyphReplacesTheCellInTheCurrentColour) {
     }
 }
 
+// The clock is written in every pass, and a glyph already standing in its
+// cell is not drawn again; but one a sprite or the line editor's cursor mark
+// has passed over since must be, or the stray pixels stay beside the digits.
+TEST(ScreenWrite, TheSameGlyphWrittenAgainOverStrayPixelsIsWholeAgain) {
+    const struct {
+        int x, y;
+    } strays[] = {{0, 0}, {7, 15}, {3, 13}, {5, 7}};
+    for (const auto& stray : strays) {
+        SCOPED_TRACE(testing::Message() << "a stray pixel at " << stray.x << "," << stray.y << " of the cell");
+        Screen s = graphicsScreen();
+        s.setColour(4);
+        s.locate(2, 40);
+        s.put('8');
+        const int x = 39 * kCellWidth + stray.x, y = kCellHeight + stray.y;
+        s.setPixel(x, y, s.pixel(x, y) ^ 14);
+        s.setPixel(40 * kCellWidth, kCellHeight, 9);  // and one in the next cell
+        s.locate(2, 40);
+        s.put('8');
+        forCell(2, 40, [&](int px, int py, int gx, int gy) {
+            ASSERT_EQ(s.pixel(px, py), glyphPixel('8', gx, gy) ? 4 : 0) << "pixel " << gx << "," << gy;
+        });
+        EXPECT_EQ(s.pixel(40 * kCellWidth, kCellHeight), 9) << "the next cell was drawn over";
+    }
+}
+
 TEST(ScreenWrite, TheTextScreenKeepsCharacterAndColour) {
     Screen s;  // the program starts on the text screen
     ASSERT_EQ(s.kind(), ScreenKind::Text);

@@ -14,15 +14,20 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_D
 # A server is no game: its program goes to bin/ even where the game's goes
 # to games/ (the Debian package's build).
 set(VK_BOARD_BINDIR bin CACHE STRING "Where the hall of fame's server is installed, under the prefix")
-# Where Debian 12's own packages put their units (and lintian expects them):
-# /lib/systemd/system for a package (prefix /usr), PREFIX/lib/systemd/system
-# for an install elsewhere.
+# For the package (prefix /usr) the unit goes where Debian 12's own
+# packages put theirs, /lib/systemd/system, and the settings to
+# /etc/default; an install elsewhere keeps both under its prefix (relative,
+# so that cmake --install --prefix moves them too).
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(VK_BOARD_UNITDIR /lib/systemd/system)
+  set(VK_BOARD_DEFAULTDIR /etc/default)
 else()
-  set(VK_BOARD_UNITDIR "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
+  set(VK_BOARD_UNITDIR lib/systemd/system)
+  set(VK_BOARD_DEFAULTDIR "${CMAKE_INSTALL_SYSCONFDIR}/default")
 endif()
 set(VK_BOARD_BINARY "${CMAKE_INSTALL_PREFIX}/${VK_BOARD_BINDIR}/vindkampen-board")
+# The unit's directory as the manual page names it.
+get_filename_component(VK_BOARD_UNITDIR_FULL "${VK_BOARD_UNITDIR}" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
 
 set(VERSION ${PROJECT_VERSION})
 set(MAINTAINER "${VK_MAINTAINER}")
@@ -42,7 +47,7 @@ add_custom_target(board_files ALL DEPENDS "${gen}/vindkampen-board.8.gz" "${gen}
 
 install(TARGETS vindkampen-board RUNTIME DESTINATION "${VK_BOARD_BINDIR}" COMPONENT board EXCLUDE_FROM_ALL)
 install(FILES "${gen}/vindkampen-board.service" DESTINATION "${VK_BOARD_UNITDIR}" COMPONENT board EXCLUDE_FROM_ALL)
-install(FILES "${src}/default" DESTINATION "${CMAKE_INSTALL_FULL_SYSCONFDIR}/default" RENAME vindkampen-board
+install(FILES "${src}/default" DESTINATION "${VK_BOARD_DEFAULTDIR}" RENAME vindkampen-board
         COMPONENT board EXCLUDE_FROM_ALL)
 install(FILES "${gen}/vindkampen-board.8.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man8" COMPONENT board EXCLUDE_FROM_ALL)
 install(FILES "${gen}/copyright" "${gen}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/vindkampen-board"

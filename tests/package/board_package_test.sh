@@ -37,7 +37,7 @@ note() { echo "board package: $*"; }
 max_exposure=14
 
 # --- lintian -------------------------------------------------------------------
-lintian --fail-on error --info --display-info "$deb" >"$work/lintian.txt" 2>&1
+lintian --fail-on error --display-info "$deb" >"$work/lintian.txt" 2>&1
 status=$?
 grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/  lintian: /'
 [ "$status" = 0 ] && note "lintian: no errors" || fail "lintian reports errors (status $status)"

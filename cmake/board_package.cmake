@@ -26,8 +26,10 @@ else()
   set(VK_BOARD_DEFAULTDIR "${CMAKE_INSTALL_SYSCONFDIR}/default")
 endif()
 set(VK_BOARD_BINARY "${CMAKE_INSTALL_PREFIX}/${VK_BOARD_BINDIR}/vindkampen-board")
-# The unit's directory as the manual page names it.
+# The unit's directory as the manual page names it, and the settings' file
+# as the unit reads it.
 get_filename_component(VK_BOARD_UNITDIR_FULL "${VK_BOARD_UNITDIR}" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
+get_filename_component(VK_BOARD_SETTINGS "${VK_BOARD_DEFAULTDIR}/vindkampen-board" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
 
 set(VERSION ${PROJECT_VERSION})
 set(MAINTAINER "${VK_MAINTAINER}")
@@ -44,6 +46,8 @@ foreach(file vindkampen-board.8 changelog)
                      DEPENDS "${gen}/${file}" VERBATIM)
 endforeach()
 add_custom_target(board_files ALL DEPENDS "${gen}/vindkampen-board.8.gz" "${gen}/changelog.gz")
+# Whatever builds the server builds what its install needs.
+add_dependencies(vindkampen-board board_files)
 
 install(TARGETS vindkampen-board RUNTIME DESTINATION "${VK_BOARD_BINDIR}" COMPONENT board EXCLUDE_FROM_ALL)
 install(FILES "${gen}/vindkampen-board.service" DESTINATION "${VK_BOARD_UNITDIR}" COMPONENT board EXCLUDE_FROM_ALL)

@@ -208,6 +208,8 @@ for key in "${!unit_setting[@]}"; do
     [ "${setting[$key]}" = "${unit_setting[$key]}" ] ||
         fail "$defaults sets $key=${setting[$key]}, where the unit's own default is ${unit_setting[$key]}"
 done
+grep -qx "EnvironmentFile=-\?$defaults" "$unit_file" ||
+    fail "the unit does not read $defaults: $(grep EnvironmentFile "$unit_file")"
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit_file")
 for key in $(grep -oE '\$\{?[A-Z_]+' <<<"$exec_start" | tr -d '${'); do
     grep -q "^$key=" "$root$defaults" || fail "the unit reads $key, which $defaults does not set"

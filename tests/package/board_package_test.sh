@@ -239,18 +239,22 @@ note "started as the unit starts it: vindkampen-board$(printf ' [%s]' "${args[@]
 count=$("$make_replays" "$work" 1 | sed -n 's/^count //p')
 [ -n "$count" ] && [ -s "$work/0.vkr" ] || { echo "FAIL: $make_replays made no replay" >&2; exit 1; }
 
-# start_server: the server in the background, its log in $work/server.err;
+# start_server: the server in the background, each run's log in a file of
+# its own (the port a run before listened on is never read for this one);
 # sets port once it listens. Every wait ends at a deadline.
+runs=0
 start_server() {
-    "${args[@]}" >"$work/server.out" 2>"$work/server.err" &
+    runs=$((runs + 1))
+    local log="$work/server-$runs.err"
+    "${args[@]}" >"$work/server-$runs.out" 2>"$log" &
     server_pid=$!
     local by=$((SECONDS + 30))
     port=
     until [ -n "$port" ]; do
-        port=$(sed -n 's/.*"event":"listening".*"port":\([0-9]*\).*/\1/p' "$work/server.err" | head -1)
+        port=$(sed -n 's/.*"event":"listening".*"port":\([0-9]*\).*/\1/p' "$log" 2>/dev/null | head -1)
         [ -n "$port" ] && break
-        kill -0 "$server_pid" 2>/dev/null || { wait "$server_pid"; fail "the server ended with status $? before it listened: $(head -c 400 "$work/server.err")"; server_pid=; return 1; }
-        [ "$SECONDS" -lt "$by" ] || { fail "the server did not listen within 30 s: $(head -c 400 "$work/server.err")"; return 1; }
+        kill -0 "$server_pid" 2>/dev/null || { wait "$server_pid"; fail "the server ended with status $? before it listened: $(head -c 400 "$log")"; server_pid=; return 1; }
+        [ "$SECONDS" -lt "$by" ] || { fail "the server did not listen within 30 s: $(head -c 400 "$log")"; return 1; }
         sleep 0.1
     done
 }
@@ -268,12 +272,15 @@ stop_server() {
     server_pid=
     [ "$status" = 0 ] && note "$1: SIGTERM ended the server with status 0" || fail "$1: SIGTERM ended the server with status $status, not 0"
 }
-# request METHOD PATH [BODY-FILE]: the answer's status in $code, its body in
-# $work/answer.json.
+# request METHOD PATH [BODY-FILE]: the answer's status in $code (000: none),
+# its body in $work/answer.json.
 request() {
     local data=()
     [ -n "${3:-}" ] && data=(--data-binary "@$3" -H 'Content-Type: application/octet-stream')
+    rm -f "$work/answer.json"
     code=$(curl -s --max-time 60 -o "$work/answer.json" -w '%{http_code}' -X "$1" "${data[@]}" "http://127.0.0.1:$port$2")
+    # No answer at all: said so where the body would be.
+    [ "$code" = 000 ] && echo "(no answer from 127.0.0.1:$port)" >"$work/answer.json"
 }
 # json EXPRESSION: EXPRESSION of the answer's JSON (as `a`), through Node.
 json() { node -e 'const a = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")); console.log(eval(process.argv[2]))' "$work/answer.json" "$1" 2>/dev/null; }

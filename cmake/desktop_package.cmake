@@ -9,14 +9,11 @@ if(WIN32 OR APPLE)
 endif()
 include(GNUInstallDirs)
 
-set(VK_HOMEPAGE "https://vindkampen.example/" CACHE STRING
-    "The game's home page, named by the package and the AppStream data")
+include("${CMAKE_CURRENT_LIST_DIR}/package_names.cmake")
 set(VK_PICTURES_URL "https://vindkampen.example/docs/pictures" CACHE STRING
     "Where the README's pictures (docs/pictures/) are published, for the AppStream screenshots")
 set(VK_APPSTREAM_ID "example.vindkampen.vindkampen" CACHE STRING
     "The AppStream id: the home page's domain reversed, then the game")
-set(VK_MAINTAINER "The VINDKAMPEN developers <vindkampen@users.noreply.example>" CACHE STRING
-    "Who maintains the package: the Debian Maintainer field")
 
 find_program(VK_GZIP gzip REQUIRED)
 set(VK_DESKTOP_FILES)

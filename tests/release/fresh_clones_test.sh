@@ -3,7 +3,8 @@
 # a fresh clone of the working tree where nothing is built, side by side,
 # as a newcomer runs it (the library caches as this machine has them):
 #
-#   release    scripts/release; its first step is scripts/package, alone
+#   release    scripts/release; its first step is scripts/package, alone,
+#              its second scripts/package-board, from the same build
 #   windows    scripts/build-windows
 #   portable   scripts/build-linux-portable
 #   play-web   ./play-web, until it serves the page (its files as built)

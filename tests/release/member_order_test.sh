@@ -4,7 +4,7 @@
 # onto a disorderfs view that lists every directory backwards, packed again
 # there by the release's own packer (scripts/pack-zip for the Windows and
 # the page zips, scripts/pack-tar for the portable tarball, scripts/pack-deb
-# for the package, with their temporary files there too) and must be the
+# for the two packages, with their temporary files there too) and must be the
 # same, byte for byte. The source tarball is git's archive of the commit,
 # which no file system lists.
 #
@@ -66,14 +66,18 @@ else
     fail "the portable tarball could not be unpacked and packed again"
 fi
 
-deb=$(ls "$release"/vindkampen_*.deb)
-mkdir -p "$work/listed/deb"
-cp "$deb" "$work/listed/deb/"
-if "$top/scripts/pack-deb" "$work/listed/deb/$(basename "$deb")"; then
-    same "$(basename "$deb")" "$deb" "$work/listed/deb/$(basename "$deb")" \
-        "$(dpkg-deb -c "$deb" | awk '{print $NF}' | head -4 | tr '\n' ' ')" \
-        "$(dpkg-deb -c "$work/listed/deb/$(basename "$deb")" | awk '{print $NF}' | head -4 | tr '\n' ' ')"
-else
-    fail "the package could not be packed again"
-fi
+# The game's package and the hall of fame server's.
+for deb in "$release"/vindkampen_*.deb "$release"/vindkampen-board_*.deb; do
+    name=$(basename "$deb" .deb)
+    mkdir -p "$work/listed/$name"
+    cp "$deb" "$work/listed/$name/"
+    packed="$work/listed/$name/$(basename "$deb")"
+    if "$top/scripts/pack-deb" "$packed"; then
+        same "$(basename "$deb")" "$deb" "$packed" \
+            "$(dpkg-deb -c "$deb" | awk '{print $NF}' | head -4 | tr '\n' ' ')" \
+            "$(dpkg-deb -c "$packed" | awk '{print $NF}' | head -4 | tr '\n' ' ')"
+    else
+        fail "$(basename "$deb") could not be packed again"
+    fi
+done
 exit $((failures > 0))

@@ -14,14 +14,17 @@
 #   copyright file is machine-readable (DEP-5) and names the licence of each
 #   part; the AppStream data has its project and metadata licences;
 #   lintian (errors and warnings) and appstreamcli stay clean;
+# - the hall of fame server's package is of the same version, its
+#   changelog's and manual page's too, and its copyright file DEP-5,
+#   naming the licences of what is compiled into the server;
 # - the portable Linux tarball carries COPYING and a README that names it,
 #   and its game says the version;
 # - the release notes are the changelog's entry for the version.
 #
 # It unpacks the artefacts into UNPACK-DIR: source/ (the tarball, without
 # its top folder: ./test builds it for the sanitizer run of the unit tests),
-# web/vindkampen/ (the page as a static host serves it), windows/, portable/
-# and deb/.
+# web/vindkampen/ (the page as a static host serves it), windows/, portable/,
+# deb/ and board-deb/.
 #
 # - none of the BUILDER-PATHs (the checkout it was built in, the library
 #   cache) is written into any of its programs or files.
@@ -61,7 +64,8 @@ version=$(sed -n 's/^project(vindkampen VERSION \([0-9][0-9.]*\).*/\1/p' "$sourc
 note "version $version (CMakeLists.txt)"
 top_folder=$(tar -tzf "$tarball" | cut -d/ -f1 | sort -u)
 [ "$top_folder" = "vindkampen-$version" ] || fail "the source tarball's top folder is \"$top_folder\", not vindkampen-$version"
-for f in vindkampen-$version.tar.gz vindkampen_${version}_amd64.deb vindkampen-$version-windows.zip \
+for f in vindkampen-$version.tar.gz vindkampen_${version}_amd64.deb vindkampen-board_${version}_amd64.deb \
+         vindkampen-$version-windows.zip \
          vindkampen-$version-web.zip vindkampen-$version-linux-x86_64.tar.gz RELEASE-NOTES.md; do
     [ -f "$release/$f" ] || fail "the release has no $f"
 done
@@ -84,6 +88,49 @@ awk -v head="## $version - $entry_date" '$0 == head {on = 1; next} on && /^## / 
 sed '/^(A test release of .*)$/d' "$release/RELEASE-NOTES.md" | trim >"$unpack/notes-shown.md"
 cmp -s "$unpack/notes.md" "$unpack/notes-shown.md" && note "RELEASE-NOTES.md is the changelog's entry of $entry_date" ||
     fail "RELEASE-NOTES.md is not the changelog's entry: $(diff "$unpack/notes.md" "$unpack/notes-shown.md" | head -5)"
+
+# copyright_check WHAT FILE: a package's copyright file in the
+# machine-readable format: its header, and each paragraph's licence named
+# by a paragraph of its own that holds the licence's terms; the game's own
+# files under GPL-2+, and the font's origin named (the game's code, and so
+# the board's, carries the font's glyphs).
+copyright_check() {
+    awk -v RS= -v FS='\n' '
+        function field(name,   i) {
+            for (i = 1; i <= NF; i++) if (index($i, name ": ") == 1) return substr($i, length(name) + 3)
+            return ""
+        }
+        function has_text(   i, on) {
+            for (i = 1; i <= NF; i++) {
+                if (index($i, "License: ") == 1) { on = 1; continue }
+                if (on && $i ~ /^ /) return 1
+                if (on) on = 0
+            }
+            return 0
+        }
+        NR == 1 {
+            if (field("Format") != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+                print "no DEP-5 Format line in the header"
+            if (field("Upstream-Name") == "") print "the header names no Upstream-Name"
+        }
+        {
+            license = field("License")
+            if (license == "") { if (NR > 1) print "paragraph " NR " has no License"; next }
+            if (field("Files") == "" && NR > 1) { if (has_text()) defined[license] = 1; else print "the licence " license " has no text"; next }
+            if (NR > 1 && field("Copyright") == "") print "the Files paragraph " field("Files") " has no Copyright"
+            if (field("Files") != "") files[field("Files")] = license
+            used[license] = NR
+        }
+        END {
+            for (l in used) if (!(l in defined)) print "the licence " l " (paragraph " used[l] ") has no paragraph of its own"
+            if (files["*"] != "GPL-2+") print "the game'"'"'s own files (Files: *) are not under GPL-2+"
+        }' "$2" >"$unpack/dep5.txt"
+    [ -s "$unpack/dep5.txt" ] && fail "$1's copyright file: $(tr '\n' ';' <"$unpack/dep5.txt")"
+    grep -q 'console-data' "$2" && grep -q 'default8x16' "$2" ||
+        fail "$1's copyright file does not name the font's origin"
+    grep -q '/usr/share/common-licenses/GPL-2\.' "$2" || fail "$1's copyright file does not point to common-licenses"
+    [ -s "$unpack/dep5.txt" ] || note "$1's copyright file is DEP-5, the game GPL-2+, the font GPL-2"
+}
 
 # --- The Debian package ------------------------------------------------------
 deb=$release/vindkampen_${version}_amd64.deb
@@ -120,47 +167,30 @@ if dpkg-deb -x "$deb" "$root"; then
     zcat "$root/usr/share/man/man6/vindkampen.6.gz" | head -1 | grep -qF " 6 $entry_date \"VINDKAMPEN $version\"" ||
         fail "the manual page's heading is not of version $version, $entry_date: $(zcat "$root/usr/share/man/man6/vindkampen.6.gz" | head -1)"
 
-    # The copyright file in the machine-readable format: its header, and
-    # each paragraph's licence named by a paragraph of its own that holds the
-    # licence's terms.
-    copyright=$root/usr/share/doc/vindkampen/copyright
-    awk -v RS= -v FS='\n' '
-        function field(name,   i) {
-            for (i = 1; i <= NF; i++) if (index($i, name ": ") == 1) return substr($i, length(name) + 3)
-            return ""
-        }
-        function has_text(   i, on) {
-            for (i = 1; i <= NF; i++) {
-                if (index($i, "License: ") == 1) { on = 1; continue }
-                if (on && $i ~ /^ /) return 1
-                if (on) on = 0
-            }
-            return 0
-        }
-        NR == 1 {
-            if (field("Format") != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
-                print "no DEP-5 Format line in the header"
-            if (field("Upstream-Name") == "") print "the header names no Upstream-Name"
-        }
-        {
-            license = field("License")
-            if (license == "") { if (NR > 1) print "paragraph " NR " has no License"; next }
-            if (field("Files") == "" && NR > 1) { if (has_text()) defined[license] = 1; else print "the licence " license " has no text"; next }
-            if (NR > 1 && field("Copyright") == "") print "the Files paragraph " field("Files") " has no Copyright"
-            if (field("Files") != "") files[field("Files")] = license
-            used[license] = NR
-        }
-        END {
-            for (l in used) if (!(l in defined)) print "the licence " l " (paragraph " used[l] ") has no paragraph of its own"
-            if (files["*"] != "GPL-2+") print "the game'"'"'s own files (Files: *) are not under GPL-2+"
-        }' "$copyright" >"$unpack/dep5.txt"
-    [ -s "$unpack/dep5.txt" ] && fail "the package's copyright file: $(tr '\n' ';' <"$unpack/dep5.txt")"
-    grep -q 'console-data' "$copyright" && grep -q 'default8x16' "$copyright" ||
-        fail "the copyright file does not name the font's origin"
-    grep -q '/usr/share/common-licenses/GPL-2\.' "$copyright" || fail "the copyright file does not point to common-licenses"
-    [ -s "$unpack/dep5.txt" ] || note "the package's copyright file is DEP-5, the game GPL-2+, the font GPL-2"
+    copyright_check "the package" "$root/usr/share/doc/vindkampen/copyright"
 else
     fail "dpkg-deb -x $deb failed"
+fi
+
+# --- The hall of fame server's Debian package -------------------------------
+# Checked whole by tests/package/board_package_test.sh; here, that it is of
+# this release: its version, its changelog, its manual page, its licence.
+board_deb=$release/vindkampen-board_${version}_amd64.deb
+board_root=$unpack/board-deb
+if dpkg-deb -x "$board_deb" "$board_root"; then
+    [ "$(dpkg-deb -f "$board_deb" Package)/$(dpkg-deb -f "$board_deb" Version)" = "vindkampen-board/$version" ] ||
+        fail "the board's package is $(dpkg-deb -f "$board_deb" Package) $(dpkg-deb -f "$board_deb" Version), not vindkampen-board $version"
+    zcat "$board_root/usr/share/doc/vindkampen-board/changelog.gz" | head -1 | grep -q "^vindkampen-board ($version) " ||
+        fail "the board's Debian changelog's first entry is not version $version"
+    zcat "$board_root/usr/share/man/man8/vindkampen-board.8.gz" | head -1 | grep -qF " 8 $entry_date \"VINDKAMPEN $version\"" ||
+        fail "the board's manual page's heading is not of version $version, $entry_date: $(zcat "$board_root/usr/share/man/man8/vindkampen-board.8.gz" | head -1)"
+    copyright_check "the board's package" "$board_root/usr/share/doc/vindkampen-board/copyright"
+    grep -q '^License: Expat$' "$board_root/usr/share/doc/vindkampen-board/copyright" &&
+        grep -q 'nlohmann-json' "$board_root/usr/share/doc/vindkampen-board/copyright" &&
+        grep -q 'cpp-httplib' "$board_root/usr/share/doc/vindkampen-board/copyright" ||
+        fail "the board's copyright file does not name the Expat licence of the JSON and HTTP code compiled into it"
+else
+    fail "dpkg-deb -x $board_deb failed"
 fi
 
 # --- The Windows zip ---------------------------------------------------------
@@ -230,8 +260,8 @@ fi
 # paths is recorded in what they build: the checkout's and the library
 # cache's, where SDL2 and libpng were built from Debian's sources.
 for path in "${builder_paths[@]}"; do
-    hits=$(cd "$unpack" && grep -rlaF -- "$path" deb windows web portable 2>/dev/null | tr '\n' ' ')
-    [ -z "$hits" ] && note "no builder's path $path in the package, the Windows zip, the page or the portable tarball" ||
+    hits=$(cd "$unpack" && grep -rlaF -- "$path" deb board-deb windows web portable 2>/dev/null | tr '\n' ' ')
+    [ -z "$hits" ] && note "no builder's path $path in the packages, the Windows zip, the page or the portable tarball" ||
         fail "the builder's path $path is written into $hits: built on another machine, these would be other bytes"
 done
 

@@ -2,7 +2,8 @@
 // server (cpp-httplib) on a loopback port, its storage an SQLite database
 // in memory, started once for the process and stopped at its end. An input
 // that begins as a replay file does ("VKRP") is posted as a submission
-// whole; any other input's first byte picks what its other bytes become:
+// whole, and again sealed (its length and checksum made right); any other
+// input's first byte picks what its other bytes become:
 // raw bytes of a request (the HTTP parser), the body of a submission as it
 // is or with its length and checksum made right, or the query, hash or
 // headers of the board, a replay's fetch, a removal or a preflight.
@@ -150,6 +151,9 @@ public:
     void run(std::string_view in) {
         if (in.substr(0, 4) == "VKRP") {
             submit(in);
+            // And with its length and checksum made right, so that what the
+            // fuzzer changed in a replay's parts reaches its playing.
+            if (const std::string s = vk::fuzz::sealed(in); s != in) submit(s);
         } else if (!in.empty()) {
             const std::string_view rest = in.substr(1);
             switch (static_cast<unsigned char>(in[0]) % 7) {

@@ -57,5 +57,17 @@ int main(int argc, char** argv) {
         std::ofstream(path, std::ios::binary) << vk::replay::encode(r);
         std::cout << path.string() << ": " << r.count << " planes, " << vk::replay::encode(r).size() << " bytes\n";
     }
+    // No key ever pressed and nothing to compare with, for as many reads as
+    // a replay may have: the board plays it to its limit of the machine's
+    // time, the slowest submission there is.
+    const std::filesystem::path idle = dir / "idle.vkr";
+    if (!ofThisVersion(idle)) {
+        std::ifstream in(dir / "unnamed.vkr", std::ios::binary);
+        vk::replay::Replay r = *vk::replay::decode(std::string{std::istreambuf_iterator<char>(in), {}}).replay;
+        r.keys.clear();
+        r.checkpoints.clear();
+        r.reads = vk::replay::kMaxReads;
+        std::ofstream(idle, std::ios::binary) << vk::replay::encode(r);
+    }
     return 0;
 }

@@ -48,6 +48,7 @@
 #include "board/board.h"
 #include "console/cp437.h"
 #include "fuzz/sealed.h"
+#include "replay/format.h"
 #include "replay/verify.h"
 
 namespace {
@@ -103,10 +104,11 @@ std::string percentEncoded(std::string_view bytes) {
     return out;
 }
 
-// The input's bytes as a header's value: printable ASCII only.
+// The input's bytes as a header's value: printable ASCII only, and at most
+// 1000 of them (cpp-httplib refuses a header line beyond 8 KB).
 std::string headerValue(std::string_view bytes) {
     std::string out;
-    for (const char c : bytes) out += static_cast<char>(32 + static_cast<unsigned char>(c) % 95);
+    for (const char c : bytes.substr(0, 1000)) out += static_cast<char>(32 + static_cast<unsigned char>(c) % 95);
     return out;
 }
 
@@ -246,6 +248,8 @@ private:
     // fetched and played.
     void board(std::string_view query) {
         const httplib::Response r = api(client_->Get("/api/board?q=" + percentEncoded(query)), "GET /api/board");
+        // cpp-httplib takes a request line of at most 8 KB.
+        if (r.status == 414) return;
         if (r.status != 200) fail("GET /api/board: " + std::to_string(r.status));
         const json b = json::parse(r.body, nullptr, false);
         for (const char* period : {"today", "week", "allTime"}) {
@@ -449,7 +453,49 @@ private:
     std::map<std::string, Accepted> accepted_;
 };
 
+// A forger edits a good replay's header: the claimed count, the name, the
+// games, the version. Blind byte changes hardly ever make such an edit
+// (a name's length and letters change together, and a changed byte anywhere
+// but the header soon stops the game matching), so three in four changes to
+// a replay are made to its header, decoded and written again; the rest are
+// libFuzzer's own.
+std::size_t forged(std::uint8_t* data, std::size_t size, std::size_t maxSize, unsigned seed) {
+    const std::string_view in(reinterpret_cast<const char*>(data), size);
+    std::minstd_rand random(seed);
+    if (in.substr(0, 4) != "VKRP" || random() % 4 == 0) return 0;
+    const vk::replay::Decoded d = vk::replay::decode(in);
+    if (!d.replay) return 0;
+    vk::replay::Replay r = *d.replay;
+    const auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+    switch (pick(5)) {
+        case 0: r.count = std::int16_t(r.count + int(pick(7)) - 3); break;
+        case 1: {
+            // Another name of up to 12 letters, around the game's 10 most
+            // often, printable, now and then with a control character.
+            r.name.resize(pick(2) ? 8 + pick(5) : pick(13));
+            for (char& c : r.name) c = char(32 + pick(95));
+            if (!r.name.empty() && pick(4) == 0) r.name[pick(r.name.size())] = char(pick(32));
+            break;
+        }
+        case 2: r.games = std::uint32_t(pick(4)); break;
+        case 3: r.gameVersion = pick(2) ? std::string(VK_VERSION) : r.gameVersion + char('0' + pick(10)); break;
+        case 4: r.date = std::int64_t(random()); break;
+    }
+    const std::string out = vk::replay::encode(r);
+    if (out.size() > maxSize) return 0;
+    std::copy(out.begin(), out.end(), data);
+    return out.size();
+}
+
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned seed) {
+    if (const std::size_t n = forged(data, size, maxSize, seed)) return n;
+    return LLVMFuzzerMutate(data, size, maxSize);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // libFuzzer calls in with the inputs alone: the one board of the

@@ -57,17 +57,29 @@ int main(int argc, char** argv) {
         std::ofstream(path, std::ios::binary) << vk::replay::encode(r);
         std::cout << path.string() << ": " << r.count << " planes, " << vk::replay::encode(r).size() << " bytes\n";
     }
-    // No key ever pressed and nothing to compare with, for as many reads as
-    // a replay may have: the board plays it to its limit of the machine's
-    // time, the slowest submission there is.
-    const std::filesystem::path idle = dir / "idle.vkr";
-    if (!ofThisVersion(idle)) {
-        std::ifstream in(dir / "unnamed.vkr", std::ios::binary);
+    // The forgeries the board refuses, each a recorded game edited: a
+    // refusal that lets one through is found on the fuzzer's first pass.
+    const auto edited = [&](const char* file, const char* from, auto edit) {
+        const std::filesystem::path path = dir / file;
+        if (ofThisVersion(path)) return;
+        std::ifstream in(dir / from, std::ios::binary);
         vk::replay::Replay r = *vk::replay::decode(std::string{std::istreambuf_iterator<char>(in), {}}).replay;
+        edit(r);
+        std::ofstream(path, std::ios::binary) << vk::replay::encode(r);
+    };
+    edited("claims_more.vkr", "named.vkr", [](vk::replay::Replay& r) { r.count = std::int16_t(r.count + 5); });
+    edited("other_name.vkr", "named.vkr", [](vk::replay::Replay& r) { r.name = "Eve"; });
+    edited("long_name.vkr", "unnamed.vkr", [](vk::replay::Replay& r) { r.name = "ABCDEFGHIJKLMNOP"; });
+    edited("control_name.vkr", "unnamed.vkr", [](vk::replay::Replay& r) { r.name = "A\x1b[2JB"; });
+    edited("ten_letters.vkr", "unnamed.vkr", [](vk::replay::Replay& r) { r.name = "ABCDEFGHIJ"; });
+    edited("version.vkr", "unnamed.vkr", [](vk::replay::Replay& r) { r.gameVersion = "0.9"; });
+    // No key ever pressed and nothing to compare with, for as many reads as
+    // a replay may have: the board plays it until they are spent, the
+    // slowest refusal of all.
+    edited("idle.vkr", "unnamed.vkr", [](vk::replay::Replay& r) {
         r.keys.clear();
         r.checkpoints.clear();
         r.reads = vk::replay::kMaxReads;
-        std::ofstream(idle, std::ios::binary) << vk::replay::encode(r);
-    }
+    });
     return 0;
 }

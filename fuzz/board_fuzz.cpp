@@ -141,9 +141,11 @@ public:
         // at the end has a loop to end.
         healthy("at the start");
     }
-    // The client's connection closed first, so no worker waits on it; then
-    // the server's loop ends and its pool's threads are joined: nothing is
-    // left running for the leak check at exit.
+    // The server's loop ends and its pool's threads are joined (the client
+    // keeps no connection open that a worker would wait on): nothing is
+    // left running for the leak check at exit. Each request has its own
+    // connection: kept alive, cpp-httplib's client waited 30 ms or more on
+    // each answer here.
     ~Board() {
         client_.reset();
         server_->stop();

@@ -359,7 +359,15 @@ TEST_F(BoardServer, ThePagesOriginIsAllowedAndTheMetricsCountWhatHappened) {
     EXPECT_EQ(bad->get_header_value_count("Access-Control-Allow-Origin"), 1u);
     EXPECT_EQ(bad->get_header_value_count("Vary"), 1u);
     EXPECT_EQ(b.client->Get("/healthz")->status, 200);
-    const std::string metrics = b.client->Get("/metrics")->body;
+    // A request is counted once its answer is sent, which the client may
+    // see first: on a busy machine the count comes a moment later.
+    std::string metrics;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        metrics = b.client->Get("/metrics")->body;
+    } while (metrics.find("board_requests_total{route=\"submit\",status=\"400\"} 1") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline &&
+             (std::this_thread::sleep_for(std::chrono::milliseconds(10)), true));
     EXPECT_NE(metrics.find("board_requests_total{route=\"submit\",status=\"400\"} 1"), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("board_verifications_total{outcome=\"not_a_replay\"} 1"), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("board_verification_seconds_count 1"), std::string::npos) << metrics;

@@ -168,19 +168,22 @@ async function speaks(page, where, language, texts) {
   return false;
 }
 
-// The player's choice of language: the page's own button, which offers the
-// other one.
-const choose = (page) => page.evaluate(() => document.getElementById("language").click());
+// The player's choice of a language: the page's own button, where it
+// offers that one (it offers the other one than the page's).
+const choose = (page, language) => page.evaluate((l) => {
+  const button = document.getElementById("language");
+  if (button.lang === l) button.click();
+}, language);
 
 // The texts in English, then in Swedish chosen in the page, then in English
-// chosen again; `between` (if any) runs while the page is in Swedish.
-async function switched(page, where, texts, between = async () => true) {
-  if (!(await speaks(page, where, "en", texts))) return false;
-  await choose(page);
-  if (!(await speaks(page, `${where}, Swedish chosen in the page`, "sv", texts))) return false;
-  if (!(await between())) return false;
-  await choose(page);
-  return speaks(page, `${where}, English chosen again`, "en", texts);
+// chosen again (whatever the Swedish showed, so that what follows is in
+// English again): whether all three were right.
+async function switched(page, where, texts) {
+  const english = await speaks(page, where, "en", texts);
+  await choose(page, "sv");
+  const swedish = await speaks(page, `${where}, Swedish chosen in the page`, "sv", texts);
+  await choose(page, "en");
+  return await speaks(page, `${where}, English chosen again`, "en", texts) && english && swedish;
 }
 
 try {
@@ -358,21 +361,20 @@ try {
     // In English, then Swedish chosen; in Swedish paused and as fast as it
     // goes (Space, four +), the speed's text said anew in Swedish; then
     // English chosen again.
-    let controlsFollow = titled && await speaks(watcher, "watching a shared link", "en", [...watching, ...playing]);
-    if (controlsFollow) {
-      await choose(watcher);
-      controlsFollow = await speaks(watcher, "watching a shared link, Swedish chosen in the page", "sv",
-                                    [...watching, ...playing]);
-    }
-    if (controlsFollow) {
+    let controlsFollow = false;
+    if (titled) {
+      const english = await speaks(watcher, "watching a shared link", "en", [...watching, ...playing]);
+      await choose(watcher, "sv");
+      const swedish = await speaks(watcher, "watching a shared link, Swedish chosen in the page", "sv",
+                                   [...watching, ...playing]);
       await watcher.press("Space");
       for (let i = 0; i < 4; i++) await watcher.press("+");
-      controlsFollow = await speaks(watcher, "watching in Swedish, paused as fast as it goes", "sv", [...watching, ...paused]);
-    }
-    if (controlsFollow) {
-      await choose(watcher);
-      controlsFollow = await speaks(watcher, "watching, paused as fast as it goes, English chosen again", "en",
-                                    [...watching, ...paused]);
+      const pausedSwedish = await speaks(watcher, "watching in Swedish, paused as fast as it goes", "sv",
+                                         [...watching, ...paused]);
+      await choose(watcher, "en");
+      const pausedEnglish = await speaks(watcher, "watching, paused as fast as it goes, English chosen again", "en",
+                                         [...watching, ...paused]);
+      controlsFollow = english && swedish && pausedSwedish && pausedEnglish;
     }
     if (controlsFollow) note("the watch's title and controls follow the language chosen in the page, and back");
     // Its end: "The replay has ended." and "Play yourself", both ways.

@@ -4,7 +4,9 @@
 // opened with such a link, or given a replay file, shows that game with
 // its own controls instead of a game of its own. Watching takes no part in
 // the one-game-per-browser rule and leaves the hiscore alone: the program
-// mounts no files then. page.js calls begin() when it would start.
+// mounts no files then. page.js calls begin() when it would start. Its
+// words are entries of the page's table (words.js), shown in the language
+// the player chose and said again when the player changes it.
 "use strict";
 
 window.vkReplay = (() => {

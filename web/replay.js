@@ -4,17 +4,85 @@
 // opened with such a link, or given a replay file, shows that game with
 // its own controls instead of a game of its own. Watching takes no part in
 // the one-game-per-browser rule and leaves the hiscore alone: the program
-// mounts no files then. page.js calls begin() when it would start.
+// mounts no files then. page.js calls begin() when it would start. Its
+// words are entries of the page's table (words.js), shown in the language
+// the player chose and said again when the player changes it.
 "use strict";
 
 window.vkReplay = (() => {
-  const all = window.vkReplayWords;
-  // The page's language (its own choice, or the browser's).
-  const w = (window.vkWords ? window.vkWords.language === "sv" : /^sv\b/i.test(navigator.language || "")) ? all.sv : all.en;
+  // The replays' words, in English and Swedish; "{game}" is the game of a
+  // name (the one typed at the end of the game) or one without a name, and
+  // "{planes}" the count in words: both said again in the other language
+  // when the player changes it (tell below).
+  const words = window.vkWords;
+  words.add({
+    replayShare: { en: "Share this game", sv: "Dela den här omgången" },
+    replayHolds: { en: "This link holds {game}: {planes} shot down.", sv: "Länken innehåller {game}: {planes} nedskjutna." },
+    replayGameOf: { en: "the game of {name}", sv: "omgången som {name} spelade" },
+    replayNoName: { en: "a game without a name", sv: "en omgång utan namn" },
+    replayOne: { en: "1 plane", sv: "1 flygplan" },
+    replayMany: { en: "{n} planes", sv: "{n} flygplan" },
+    replayShareButton: { en: "Share…", sv: "Dela…" },
+    replayCopy: { en: "Copy the link", sv: "Kopiera länken" },
+    replayCopied: { en: "The link is copied.", sv: "Länken är kopierad." },
+    replayCopyFailed: { en: "Select the link above and copy it.", sv: "Markera länken ovanför och kopiera den." },
+    replayDownload: { en: "Download the replay file", sv: "Ladda ned reprisfilen" },
+    replayOpen: { en: "Watch a replay file…", sv: "Titta på en reprisfil…" },
+    replayWatching: { en: "Watching {game}: {planes} shot down.", sv: "Du tittar på {game}: {planes} nedskjutna." },
+    replaySpeed: { en: "Speed: {speed}", sv: "Fart: {speed}" },
+    replaySpeedPaused: { en: "Speed: {speed} · Pause", sv: "Fart: {speed} · Paus" },
+    replayFastest: { en: "as fast as it goes", sv: "så fort det går" },
+    replayPause: { en: "Pause", sv: "Paus" },
+    replayGoOn: { en: "Go on", sv: "Fortsätt" },
+    replaySlower: { en: "Slower", sv: "Långsammare" },
+    replayFaster: { en: "Faster", sv: "Snabbare" },
+    replayRestart: { en: "From the start", sv: "Från början" },
+    replayEnd: { en: "End", sv: "Avsluta" },
+    replayKeys: { en: "Space pauses · ← → or − + change the speed · Home starts again · Esc ends",
+                  sv: "Blanksteg pausar · ← → eller − + ändrar farten · Home börjar om · Esc avslutar" },
+    replayOver: { en: "The replay has ended.", sv: "Reprisen är slut." },
+    replayPlay: { en: "Play yourself", sv: "Spela själv" },
+    replayCut: { en: "This link is not whole: a chat program may have cut it short. Ask for the link again, or for " +
+                     "the replay file.",
+                 sv: "Länken är inte hel: ett chattprogram kan ha kortat av den. Be om länken igen, eller om " +
+                     "reprisfilen." },
+    // Why a file cannot be watched, by the program's reason (refusals
+    // below): not a replay, a newer format, damaged, cut short, too large.
+    replayNotOne: { en: "This file is not a replay of VINDKAMPEN.", sv: "Filen är inte en repris av VINDKAMPEN." },
+    replayNewer: { en: "This replay comes from a newer version of the game: update the game to watch it.",
+                   sv: "Reprisen kommer från en nyare version av spelet: uppdatera spelet för att titta på den." },
+    replayDamaged: { en: "This replay file is damaged.", sv: "Reprisfilen är skadad." },
+    replayShort: { en: "This replay file is cut short.", sv: "Reprisfilen är avkortad." },
+    replayLarge: { en: "This file is too large to be a replay.", sv: "Filen är för stor för att vara en repris." },
+    replayMismatch: { en: "This replay stops matching this version of the game at {clock}.",
+                      sv: "Reprisen slutar stämma med den här versionen av spelet vid {clock}." },
+  });
+  const refusals = ["replayNotOne", "replayNewer", "replayDamaged", "replayShort", "replayLarge"];
+  const { say, show } = words;
+  // A text whose values are words too: all of it said again when the
+  // player changes the language. A plain word is said again by the page
+  // (show sets the element's data-words), an aria-label by label().
+  const told = new Map();
+  const tell = (e, word, values = () => ({})) => {
+    if (word) told.set(e, [word, values]);
+    else told.delete(e);
+    show(e, word, word && values());
+  };
+  words.onChange(() => told.forEach(([word, values], e) => show(e, word, values())));
+  const label = (e, word) => {
+    e.dataset.wordsLabel = word;
+    e.setAttribute("aria-label", say(word));
+  };
+  const game = (name, count) => () => ({
+    game: name ? say("replayGameOf", { name }) : say("replayNoName"),
+    planes: say(count === 1 ? "replayOne" : "replayMany", { n: count }),
+  });
   const $ = (id) => document.getElementById(id);
-  const el = (tag, props = {}, ...children) => {
+  // An element; props.words, a word it shows.
+  const el = (tag, { words: word, ...props } = {}, ...children) => {
     const e = Object.assign(document.createElement(tag), props);
     e.append(...children);
+    if (word) show(e, word);
     return e;
   };
   const fromFile = "vindkampen-replay-from-file";
@@ -64,7 +132,7 @@ window.vkReplay = (() => {
   }
   const picker = el("input", { type: "file", accept: ".vkr", hidden: true });
   picker.addEventListener("change", () => { if (picker.files[0]) openFile(picker.files[0]); });
-  const open = el("button", { type: "button", id: "open-replay", textContent: w.open });
+  const open = el("button", { type: "button", id: "open-replay", words: "replayOpen" });
   open.addEventListener("click", () => picker.click());
   document.addEventListener("dragover", (e) => e.preventDefault());
   document.addEventListener("drop", (e) => {
@@ -78,74 +146,77 @@ window.vkReplay = (() => {
   // ---- Sharing a game that ended ----------------------------------------
 
   const shareWhat = el("p");
-  const shareLink = el("input", { type: "text", readOnly: true, id: "share-link", ariaLabel: w.share });
+  const shareLink = el("input", { type: "text", readOnly: true, id: "share-link" });
+  label(shareLink, "replayShare");
   const shareButton = el("button", { type: "button", className: "replay-button",
-                                     textContent: navigator.share ? w.shareButton : w.copyButton });
+                                     words: navigator.share ? "replayShareButton" : "replayCopy" });
   const shareSaid = el("p", { role: "status" });
-  const shareFile = el("a", { textContent: w.download, id: "share-file" });
-  const share = el("section", { id: "share", hidden: true }, el("strong", { textContent: w.share }), shareWhat,
+  const shareFile = el("a", { words: "replayDownload", id: "share-file" });
+  const share = el("section", { id: "share", hidden: true }, el("strong", { words: "replayShare" }), shareWhat,
                    shareLink, shareButton, " ", shareFile, shareSaid);
   shareLink.addEventListener("focus", () => shareLink.select());
   shareButton.addEventListener("click", async () => {
-    shareSaid.textContent = "";
+    show(shareSaid, null);
     if (navigator.share) {
       try { await navigator.share({ title: "VINDKAMPEN", text: shareWhat.textContent, url: shareLink.value }); } catch {}
       return;
     }
     try {
       await navigator.clipboard.writeText(shareLink.value);
-      shareSaid.textContent = w.copied;
+      show(shareSaid, "replayCopied");
     } catch {
       shareLink.focus();
-      shareSaid.textContent = document.execCommand?.("copy") ? w.copied : w.copyFailed;
+      show(shareSaid, document.execCommand?.("copy") ? "replayCopied" : "replayCopyFailed");
     }
   });
   async function recorded(bytes, name, count) {
     shareLink.value = await linkFor(bytes);
-    shareWhat.textContent = w.holds(name, count);
+    tell(shareWhat, "replayHolds", game(name, count));
     // The file as a data: address, which the page's rules let it offer.
     shareFile.href = `data:application/octet-stream;base64,${toBase64url(bytes).replace(/-/g, "+").replace(/_/g, "/")}`;
     const stamp = new Date().toISOString().slice(0, 16).replace(/\D/g, "");
     shareFile.download = `vindkampen-${stamp}.vkr`;
-    shareSaid.textContent = "";
+    show(shareSaid, null);
     share.hidden = false;
     window.dispatchEvent(new Event("resize"));
   }
 
   // ---- Watching ----------------------------------------------------------
 
-  const speeds = ["¼×", "½×", "1×", "2×", "4×", "8×", w.fastest];
+  // The last speed, as fast as it goes, is said in words.
+  const speeds = ["¼×", "½×", "1×", "2×", "4×", "8×", null];
   const controls = { speed: 2, paused: false, restart: false, end: false };
   let over = false;
   const title = el("p", { id: "watch-title" });
   const speedText = el("p", { id: "watch-speed", role: "status" });
-  const button = (text, act) => {
-    const b = el("button", { type: "button", className: "replay-button", textContent: text });
+  const button = (word, act) => {
+    const b = el("button", { type: "button", className: "replay-button", words: word });
     b.addEventListener("click", act);
     return b;
   };
   const wake = () => { if (window.Module?.vk?.wake) queueMicrotask(Module.vk.wake); };
-  const show = () => {
-    speedText.textContent = `${w.speed}: ${speeds[controls.speed]}${controls.paused ? ` · ${w.pause}` : ""}`;
-    pause.textContent = controls.paused ? w.goOn : w.pause;
+  const showControls = () => {
+    tell(speedText, controls.paused ? "replaySpeedPaused" : "replaySpeed",
+         () => ({ speed: speeds[controls.speed] ?? say("replayFastest") }));
+    show(pause, controls.paused ? "replayGoOn" : "replayPause");
     wake();
   };
-  const togglePause = () => { controls.paused = !controls.paused; show(); };
-  const pause = button(w.pause, togglePause);
-  const speed = (by) => { controls.speed = Math.max(0, Math.min(speeds.length - 1, controls.speed + by)); show(); };
+  const togglePause = () => { controls.paused = !controls.paused; showControls(); };
+  const pause = button("replayPause", togglePause);
+  const speed = (by) => { controls.speed = Math.max(0, Math.min(speeds.length - 1, controls.speed + by)); showControls(); };
   const restart = () => {
     if (over) location.reload();
     controls.restart = true;
     controls.paused = false;
-    show();
+    showControls();
   };
-  const end = () => { controls.end = true; show(); };
-  const play = el("a", { id: "play-yourself", className: "replay-button", textContent: w.play, hidden: true });
-  const overText = el("p", { textContent: w.over, hidden: true });
+  const end = () => { controls.end = true; showControls(); };
+  const play = el("a", { id: "play-yourself", className: "replay-button", words: "replayPlay", hidden: true });
+  const overText = el("p", { words: "replayOver", hidden: true });
   const watch = el("section", { id: "watch" }, title, speedText,
-                   el("div", {}, pause, button(w.slower, () => speed(-1)), button(w.faster, () => speed(1)),
-                      button(w.restart, restart), button(w.end, end)),
-                   el("p", { className: "hint", textContent: w.keys }), overText, play);
+                   el("div", {}, pause, button("replaySlower", () => speed(-1)), button("replayFaster", () => speed(1)),
+                      button("replayRestart", restart), button("replayEnd", end)),
+                   el("p", { className: "hint", words: "replayKeys" }), overText, play);
   const keys = {
     " ": togglePause,
     ArrowRight: () => speed(1), ArrowUp: () => speed(1), "+": () => speed(1), "=": () => speed(1),
@@ -168,12 +239,9 @@ window.vkReplay = (() => {
 
   function watching(hooks) {
     // What is wrong is said on the screen, and nothing else is shown.
-    const refused = (text) => {
+    const refused = (word) => {
       watch.remove();
-      // The page says its failures by their word; this one is already in
-      // the player's language.
-      window.vkWords?.add({ replayRefused: { en: text, sv: text } });
-      hooks.failed(window.vkWords ? "replayRefused" : text);
+      hooks.failed(word);
     };
     const fromAFile = (() => {
       try {
@@ -193,20 +261,20 @@ window.vkReplay = (() => {
       // ask before the page goes.
       vkReading: () => {},
       vkWatching: (name, count) => {
-        title.textContent = w.watching(name, count);
-        show();
+        tell(title, "replayWatching", game(name, count));
+        showControls();
         window.dispatchEvent(new Event("resize"));
       },
       vkReplayMismatch: (clock) => {
         const notice = $("notice");
-        notice.textContent = w.mismatch(clock);
+        show(notice, "replayMismatch", { clock });
         notice.hidden = false;
         window.dispatchEvent(new Event("resize"));
       },
-      vkReplayRefused: (kind) => refused(fromAFile || kind === 1 || kind === 4 ? w.refused[kind] || w.refused[0] : w.cut),
+      vkReplayRefused: (kind) => refused(fromAFile || kind === 1 || kind === 4 ? refusals[kind] || refusals[0] : "replayCut"),
       vkEnded: () => {
         over = true;
-        speedText.textContent = "";
+        tell(speedText, null);
         overText.hidden = false;
         play.hidden = false;
         document.body.dataset.ended = "watched";
@@ -216,7 +284,7 @@ window.vkReplay = (() => {
     fromLink(location.hash.slice(3)).then((bytes) => {
       Module.vkReplayBytes = bytes;
       hooks.start();
-    }, () => refused(fromAFile ? w.refused[2] : w.cut));
+    }, () => refused(fromAFile ? "replayDamaged" : "replayCut"));
   }
 
   // page.js's start: a replay in the address is watched; otherwise the

@@ -7,7 +7,7 @@
 
 const copy = "vindkampen-site";
 const site = ["./", "page.css", "words.js", "page.js", "gamepad.js", "vindkampen.js", "vindkampen.wasm",
-              "manifest.webmanifest", "icon.svg", "replay.js", "replay-words.js", "replay.css",
+              "manifest.webmanifest", "icon.svg", "replay.js", "replay.css",
               "board.js", "board.css"];
 
 // The copy is made from what the browser has just loaded for the page, not

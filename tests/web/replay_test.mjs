@@ -17,13 +17,18 @@
 //     picture is the headless playback's;
 //   - Esc ends a watched game at once; a replay file dropped on the page is
 //     watched, a file that is no replay is refused, and a link cut short
-//     says so and shows no game.
+//     says so and shows no game;
+//   - the replay's words follow the language chosen in the page, to Swedish
+//     and back, without a reload: the share section and the copy button's
+//     answer after a game, the watch's title and controls (paused, as fast
+//     as it goes, ended), the notice of a replay that stops matching, and
+//     the refusal of a link cut short and of a newer version's replay.
 // Any error in a page or Content Security Policy violation fails it.
 //
 //   node replay_test.mjs [--engine chromium|firefox|webkit] [--prefix /PATH/] SITE-DIRECTORY PATH/TO/game_pictures
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { deflateRawSync, inflateRawSync } from "node:zlib";
 
 import {
@@ -76,6 +81,111 @@ const failure = (page) => text(page, "#failure");
 // The text screen, where a program's last words stay.
 const textScreen = { x: 0, y: 0, w: 640, h: 400 };
 
+// ---- The replay's words in the page's language ----------------------------
+
+// The replay's words as a player reads them, in English and in Swedish:
+// each [what it is, where it shows (a selector, and the attribute, or null
+// for the text), English, Swedish].
+const inEnglishAndSwedish = {
+  share: [
+    ["the share section's title", "#share strong", null, "Share this game", "Dela den här omgången"],
+    ["the link's name", "#share-link", "aria-label", "Share this game", "Dela den här omgången"],
+    ["the file's link", "#share-file", null, "Download the replay file", "Ladda ned reprisfilen"],
+    ["the button for a replay file", "#open-replay", null, "Watch a replay file…", "Titta på en reprisfil…"],
+  ],
+  // The copy button, where the browser offers no sharing of its own, and
+  // the share button where it does.
+  copy: [["the copy button", "#share button", null, "Copy the link", "Kopiera länken"]],
+  shareButton: [["the share button", "#share button", null, "Share…", "Dela…"]],
+  // What the copy button says once pressed.
+  copied: [["the copy's answer", "#share p[role=status]", null, "The link is copied.", "Länken är kopierad."]],
+  notCopied: [["the copy's answer", "#share p[role=status]", null, "Select the link above and copy it.",
+               "Markera länken ovanför och kopiera den."]],
+  holds: (n) => [["what the link holds", "#share p", null,
+                  `This link holds a game without a name: ${n} ${n === 1 ? "plane" : "planes"} shot down.`,
+                  `Länken innehåller en omgång utan namn: ${n} flygplan nedskjutna.`]],
+  watching: (name, n) => [
+    ["the watching title", "#watch-title", null, `Watching the game of ${name}: ${n} ${n === 1 ? "plane" : "planes"} shot down.`,
+     `Du tittar på omgången som ${name} spelade: ${n} flygplan nedskjutna.`],
+    ["the button for a replay file", "#open-replay", null, "Watch a replay file…", "Titta på en reprisfil…"],
+    ["the slower button", "#watch div button:nth-child(2)", null, "Slower", "Långsammare"],
+    ["the faster button", "#watch div button:nth-child(3)", null, "Faster", "Snabbare"],
+    ["the from-the-start button", "#watch div button:nth-child(4)", null, "From the start", "Från början"],
+    ["the end button", "#watch div button:nth-child(5)", null, "End", "Avsluta"],
+    ["the keys' hint", "#watch .hint", null, "Space pauses · ← → or − + change the speed · Home starts again · Esc ends",
+     "Blanksteg pausar · ← → eller − + ändrar farten · Home börjar om · Esc avslutar"],
+  ],
+  playing: [
+    ["the speed", "#watch-speed", null, "Speed: 1×", "Fart: 1×"],
+    ["the pause button", "#watch div button:nth-child(1)", null, "Pause", "Paus"],
+  ],
+  paused: [
+    ["the speed", "#watch-speed", null, "Speed: as fast as it goes · Pause", "Fart: så fort det går · Paus"],
+    ["the pause button", "#watch div button:nth-child(1)", null, "Go on", "Fortsätt"],
+  ],
+  over: [
+    ["the end's text", "#watch > p:last-of-type", null, "The replay has ended.",
+     "Reprisen är slut."],
+    ["the end's link", "#play-yourself", null, "Play yourself", "Spela själv"],
+  ],
+  mismatch: (clock) => [["the notice", "#notice", null, `This replay stops matching this version of the game at ${clock}.`,
+                         `Reprisen slutar stämma med den här versionen av spelet vid ${clock}.`]],
+  cut: [["the refusal", "#failure", null,
+         "This link is not whole: a chat program may have cut it short. Ask for the link again, or for the replay file.",
+         "Länken är inte hel: ett chattprogram kan ha kortat av den. Be om länken igen, eller om reprisfilen."]],
+  newer: [["the refusal", "#failure", null,
+           "This replay comes from a newer version of the game: update the game to watch it.",
+           "Reprisen kommer från en nyare version av spelet: uppdatera spelet för att titta på den."]],
+};
+const languageNames = { en: "English", sv: "Swedish" };
+
+// Each text shows in the language (and <html lang> says it) within 5 s;
+// otherwise a failure that says which text stayed in which language.
+async function speaks(page, where, language, texts) {
+  const want = texts.map(([, selector, attribute, en, sv]) => [selector, attribute, language === "en" ? en : sv]);
+  // In the page: what each text shows now (null where it is not shown), and
+  // <html lang>; with `check`, whether all of it is as wanted.
+  const look = ({ list, lang, check }) => {
+    const has = list.map(([selector, attribute]) => {
+      const e = document.querySelector(selector);
+      if (!e || e.getClientRects().length === 0) return null;
+      return attribute ? e.getAttribute(attribute) : e.textContent.trim();
+    });
+    const html = document.documentElement.lang;
+    return check ? html === lang && has.every((text, i) => text === list[i][2]) : [html, has];
+  };
+  if (await page.until(look, { list: want, lang: language, check: true }, 5)) return true;
+  const [lang, has] = await page.evaluate(look, { list: want, lang: language, check: false });
+  const other = language === "en" ? "sv" : "en";
+  const wrong = texts.map(([what, , , en, sv], i) => {
+    const text = has[i];
+    if (text === (language === "en" ? en : sv)) return null;
+    if (text === (other === "en" ? en : sv)) return `${what} stayed in ${languageNames[other]}: ${JSON.stringify(text)}`;
+    return `${what} reads ${JSON.stringify(text)}, not ${JSON.stringify(language === "en" ? en : sv)}`;
+  }).filter(Boolean);
+  if (lang !== language) wrong.unshift(`<html lang> is "${lang}"`);
+  fail(`${where}, in ${languageNames[language]}: ${wrong.join("; ")}`);
+  return false;
+}
+
+// The player's choice of a language: the page's own button, where it
+// offers that one (it offers the other one than the page's).
+const choose = (page, language) => page.evaluate((l) => {
+  const button = document.getElementById("language");
+  if (button.lang === l) button.click();
+}, language);
+
+// The texts in English, then in Swedish chosen in the page, then in English
+// chosen again (whatever the Swedish showed, so that what follows is in
+// English again): whether all three were right.
+async function switched(page, where, texts) {
+  const english = await speaks(page, where, "en", texts);
+  await choose(page, "sv");
+  const swedish = await speaks(page, `${where}, Swedish chosen in the page`, "sv", texts);
+  await choose(page, "en");
+  return await speaks(page, `${where}, English chosen again`, "en", texts) && english && swedish;
+}
+
 try {
   // --- A game played in the page, quit, shared, watched beside it ---
   const { context, page } = await openPage(run, address);
@@ -118,6 +228,27 @@ try {
     // The last picture of the game played is the headless playback's.
     if (await waitFor(run, page, "played-last", headless.last, textScreen, [], 5, (p) => shown(p, 640, 400))) {
       note("the page's last picture is the headless playback's");
+    }
+
+    // The share section's words follow the language chosen in the page,
+    // and back; so does what the copy button answers.
+    const shares = await page.evaluate(() => Boolean(navigator.share));
+    const shareTexts = [...inEnglishAndSwedish.share, ...inEnglishAndSwedish.holds(headless.count),
+                        ...(shares ? inEnglishAndSwedish.shareButton : inEnglishAndSwedish.copy)];
+    if (await switched(page, "the share section", shareTexts)) {
+      note("the share section's words follow the language chosen in the page, and back");
+    }
+    if (shares) {
+      engine.skip("the copy button's answer in both languages", "the browser offers its own sharing, which the button opens");
+    } else {
+      await page.evaluate(() => document.querySelector("#share button").click());
+      if (await page.until(() => document.querySelector("#share p[role=status]").textContent !== "", null, 5)) {
+        const answer = await text(page, "#share p[role=status]");
+        const said = answer === "The link is copied." ? inEnglishAndSwedish.copied : inEnglishAndSwedish.notCopied;
+        if (await switched(page, "the copy button's answer", [...inEnglishAndSwedish.copy, ...said])) {
+          note(`the copy button's answer follows the language too: ${answer}`);
+        }
+      } else fail("the copy button said nothing when pressed");
     }
 
     const watcher = await context.newPage();
@@ -218,6 +349,80 @@ try {
     const file = await keptFile(watcher);
     if (file !== null) fail(`a browser that only watched keeps a hiscore file: ${JSON.stringify(file)}`);
     await closeContext(run, watching, [watcher]);
+  }
+
+  // --- Watching in the language chosen in the page, switched and back ---
+  {
+    const { context: speaking, page: watcher } = await openPage(run, link);
+    const titled = await watcher.until(() => /Rör Ek/.test(document.getElementById("watch-title")?.textContent), null, 20);
+    if (!titled) fail(`the watched game's title reads ${JSON.stringify(await text(watcher, "#watch-title"))}`);
+    const watching = inEnglishAndSwedish.watching("Rör Ek", game.count);
+    const { playing, paused, over } = inEnglishAndSwedish;
+    // In English, then Swedish chosen; in Swedish paused and as fast as it
+    // goes (Space, four +), the speed's text said anew in Swedish; then
+    // English chosen again.
+    let controlsFollow = false;
+    if (titled) {
+      const english = await speaks(watcher, "watching a shared link", "en", [...watching, ...playing]);
+      await choose(watcher, "sv");
+      const swedish = await speaks(watcher, "watching a shared link, Swedish chosen in the page", "sv",
+                                   [...watching, ...playing]);
+      await watcher.press("Space");
+      for (let i = 0; i < 4; i++) await watcher.press("+");
+      const pausedSwedish = await speaks(watcher, "watching in Swedish, paused as fast as it goes", "sv",
+                                         [...watching, ...paused]);
+      await choose(watcher, "en");
+      const pausedEnglish = await speaks(watcher, "watching, paused as fast as it goes, English chosen again", "en",
+                                         [...watching, ...paused]);
+      controlsFollow = english && swedish && pausedSwedish && pausedEnglish;
+    }
+    if (controlsFollow) note("the watch's title and controls follow the language chosen in the page, and back");
+    // Its end: "The replay has ended." and "Play yourself", both ways.
+    await watcher.press("Space");
+    await watcher.press("Escape");
+    if (!(await watcher.until(() => document.body.dataset.ended === "watched", null, 20))) {
+      fail("Esc did not end the watched game");
+    } else if (await switched(watcher, "a watched game that ended", [...watching.slice(0, 1), ...over])) {
+      note("the watched game's end follows the language chosen in the page, and back");
+    }
+    await closeContext(run, speaking, [watcher]);
+  }
+
+  // --- A replay that stops matching, and refusals, in both languages ------
+  // The window tests' recordings (replay_recordings, built beside
+  // game_pictures): a whole game of "åäö Lind", the same with one
+  // checkpoint changed, and the same marked as a newer format.
+  {
+    const recordings = join(run.work, "recordings");
+    const made = execFileSync(join(dirname(run.gamePictures), "replay_recordings"), [recordings], { encoding: "utf8" });
+    const full = Number(/^full (\d+)$/m.exec(made)?.[1]);
+    const linkOf = (file) => `${address}#r=d${deflateRawSync(readFileSync(join(recordings, file))).toString("base64url")}`;
+
+    const { context: parting, page: watcher } = await openPage(run, linkOf("mismatch.vkr"));
+    for (let i = 0; i < 4; i++) await watcher.press("+");
+    if (await watcher.until(() => !document.getElementById("notice").hidden, null, 60)) {
+      const said = await text(watcher, "#notice");
+      const clock = /at (\d\d:\d\d:\d\d)\.$/.exec(said)?.[1];
+      if (!clock) fail(`a replay that stops matching: the notice reads ${JSON.stringify(said)}`);
+      else if (await switched(watcher, "a replay that stops matching",
+                              [...inEnglishAndSwedish.mismatch(clock), inEnglishAndSwedish.watching("åäö Lind", full)[0]])) {
+        note(`the notice of a replay that stops matching at ${clock} follows the language chosen, and back`);
+      }
+    } else fail("a replay with a checkpoint changed: the page says nothing of it within a minute");
+    await closeContext(run, parting, [watcher]);
+
+    const start = link.indexOf("#r=") + 3;
+    const third = link.slice(0, start + Math.floor((link.length - start) / 3));
+    for (const [how, refused, texts] of [["a link cut short", third, inEnglishAndSwedish.cut],
+                                         ["a replay of a newer version", linkOf("newer.vkr"), inEnglishAndSwedish.newer]]) {
+      const { context: refusing, page: refusal } = await openPage(run, refused, { starts: false });
+      if (!(await refusal.until(() => document.getElementById("failure").textContent !== "", null, 20))) {
+        fail(`${how}: the page says nothing within 20 s`);
+      } else if (await switched(refusal, how, texts)) {
+        note(`${how}: the refusal follows the language chosen in the page, and back`);
+      }
+      await closeContext(run, refusing, [refusal]);
+    }
   }
 
   // --- One replay, every host: the suite's replay set from links ---------

@@ -27,9 +27,10 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${1:?usage: fresh_clones_test.sh DIR PATH/TO/game_pictures}
 pictures=${2:?usage: fresh_clones_test.sh DIR PATH/TO/game_pictures}
 pictures=$(realpath "$pictures")
-# Each part ends by then, whatever it waits for: the builds on two busy
-# cores side by side take a quarter of that.
-limit=${VK_FRESH_SECONDS:-2400}
+# Each part ends by then, whatever it waits for. On two cores shared with
+# two busy loops the release's clone, the longest, takes 38 minutes (its
+# four builds one after the other, beside the other clones' builds).
+limit=${VK_FRESH_SECONDS:-3600}
 source "$top/scripts/lib/working-tree.sh"
 
 rm -rf "$dir" && mkdir -p "$dir" && dir=$(cd "$dir" && pwd)

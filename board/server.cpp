@@ -221,9 +221,27 @@ struct Server::Impl {
             }
             cors(res);
         });
-        http.set_error_handler([this](const httplib::Request&, httplib::Response& res) {
+        // No answer here is served in parts: httplib would cut any answer to
+        // a request's Range, a refusal's JSON too ("bytes=0-3" of a 404 is
+        // {"er). A server may always answer a Range with the whole.
+        http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            // The request is httplib's own, not a const object: its parsed
+            // ranges are cleared before any route or error sees them.
+            const_cast<httplib::Request&>(req).ranges.clear();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+            // A refusal before routing (a body too large) passed no
+            // pre-routing: its ranges go here.
+            const_cast<httplib::Request&>(req).ranges.clear();
             if (res.body.empty()) {
-                if (res.status == 413)
+                // httplib takes at most 8 KB as a form; a replay sent as one
+                // (curl's default type) is not too large, it is sent wrong.
+                if (res.status == 413 &&
+                    req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+                    sendError(res, 413, "sent_as_form",
+                              "send the replay as it is, with Content-Type: application/octet-stream");
+                else if (res.status == 413)
                     sendError(res, 413, "too_large",
                               "a replay is at most " + std::to_string(config.maxBodyBytes) + " bytes");
                 else if (res.status == 404)

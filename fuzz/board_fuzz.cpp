@@ -431,15 +431,12 @@ private:
             fail("raw request: one of its answers was 500:\n" + m->body);
     }
 
-    // Its status, and a refusal's body is JSON with an "error" field. But
-    // cpp-httplib 0.11 cuts a refusal's body to a request's Range (a 404 of
-    // "bytes=0-3" is the four bytes {"er): a fault of the server to mend
-    // there, left out of this check until it is.
+    // Its status, and a refusal's body is JSON with an "error" field, whole
+    // whatever Range the request asked for.
     static void checkFirstAnswer(std::string_view request, std::string_view answer) {
         const FirstAnswer a = firstAnswer(request, answer);
         if (a.status == 500) fail("raw request: answered 500: " + std::string(answer.substr(0, 400)));
         if (!a.complete || a.status < 400 || request.substr(0, 5) == "HEAD ") return;
-        if (a.headers.find("\r\nContent-Range: ") != std::string_view::npos) return;
         const json j = json::parse(a.body, nullptr, false);
         if (!j.is_object() || !j.contains("error"))
             fail("raw request: answered " + std::to_string(a.status) + " without a JSON error: " +

@@ -334,6 +334,34 @@ TEST_F(BoardServer, ABrowsersBoardComesGzippedOnceMadeAndOtherAnswersPlain) {
     EXPECT_EQ(json::parse(refused->body)["error"], "not_a_replay");
 }
 
+// What a client asks of an answer's form changes nothing of what a refusal
+// says: a Range is answered with the whole, and a replay sent as a form
+// (curl's default type) is told how to send it.
+TEST_F(BoardServer, ARefusalIsWholeJsonWhateverTheRequestAsksOfItsForm) {
+    RunningBoard b(setting);
+    const httplib::Headers range{{"Range", "bytes=0-3"}};
+    const struct {
+        const char* what;
+        httplib::Result result;
+        const char* error;
+    } cases[] = {
+        {"a missing replay", b.client->Get("/api/replays/" + std::string(64, '0'), range), "not_found"},
+        {"no such path", b.client->Get("/nothing/here", range), "not_found"},
+        {"junk sent", b.client->Post("/api/replays", range, "junk", "application/octet-stream"), "not_a_replay"},
+        {"too large", b.client->Post("/api/replays", range, std::string(300 * 1024, 'x'), "application/octet-stream"),
+         "too_large"},
+        {"a form", b.client->Post("/api/replays", std::string(9000, 'x'), "application/x-www-form-urlencoded"),
+         "sent_as_form"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.result) << c.what;
+        const json j = json::parse(c.result->body, nullptr, false);
+        EXPECT_TRUE(j.is_object() && j.value("error", "") == c.error)
+            << c.what << ": answered " << c.result->status << " " << c.result->body;
+        EXPECT_EQ(c.result->get_header_value("Content-Range"), "") << c.what;
+    }
+}
+
 TEST(BoardCoding, AcceptEncodingIsReadAsBrowsersWriteIt) {
     const struct {
         const char* header;

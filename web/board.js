@@ -31,8 +31,6 @@
                  sv: "På topplistan: {name}, {count}, plats {place} genom tiderna." },
     boardAgain: { en: "This game was on the hall of fame already: {name}, {count}, place {place} of all time.",
                   sv: "Omgången fanns redan på topplistan: {name}, {count}, plats {place} genom tiderna." },
-    boardOne: { en: "1 plane", sv: "1 flygplan" },
-    boardMany: { en: "{n} planes", sv: "{n} flygplan" },
     // The board's refusals, by its reason.
     boardRefused: { en: "The hall of fame refused the game: {why}", sv: "Topplistan tog inte emot omgången: {why}" },
     why_not_a_replay: { en: "it is not a whole replay.", sv: "det är ingen hel repris." },
@@ -59,17 +57,8 @@
     e.append(...children);
     return e;
   };
-  const planes = (n) => say(n === 1 ? "boardOne" : "boardMany", { n });
+  const planes = (n) => say(n === 1 ? "planeOne" : "planeMany", { n });
   const nameOf = (name) => name || say("boardNoName");
-  // A text whose values are words too ("(no name)", "3 planes"): all of it
-  // said again when the player changes the language.
-  const told = new Map();
-  const tell = (e, word, values = () => ({})) => {
-    if (word) told.set(e, [word, values]);
-    else told.delete(e);
-    show(e, word, word && values());
-  };
-  words.onChange(() => told.forEach(([word, values], e) => show(e, word, values())));
 
   // The game that ended, kept until the board's address is known.
   let ended = null, offer = () => {};
@@ -156,13 +145,13 @@
     send.addEventListener("click", async () => {
       const game = ended;
       send.disabled = true;
-      tell(answer, "boardSending");
+      show(answer, "boardSending");
       try {
         const r = await fetch(api("api/replays"), { method: "POST", body: game.bytes });
         const a = await r.json().catch(() => ({}));
         if (a.entry) {
           const e = a.entry;
-          tell(answer, a.new ? "boardKept" : "boardAgain", () => ({ name: nameOf(e.name), count: planes(e.count),
+          show(answer, a.new ? "boardKept" : "boardAgain", () => ({ name: nameOf(e.name), count: planes(e.count),
                                                                    place: a.place }));
           mine = e.hash;
           send.hidden = true;
@@ -171,10 +160,10 @@
         } else {
           // A reason this page has no words for is said in the board's own.
           const why = () => { try { return say(`why_${a.error}`); } catch { return a.message || `${r.status}`; } };
-          tell(answer, "boardRefused", () => ({ why: why() }));
+          show(answer, "boardRefused", () => ({ why: why() }));
         }
       } catch {
-        tell(answer, "boardFailed");
+        show(answer, "boardFailed");
       }
       send.disabled = false;
       window.dispatchEvent(new Event("resize"));
@@ -182,9 +171,9 @@
     offer = () => {
       if (!ended) return;
       const game = ended;
-      tell(what, "boardWhat", () => ({ board: at.host, name: nameOf(game.name), count: planes(game.count),
+      show(what, "boardWhat", () => ({ board: at.host, name: nameOf(game.name), count: planes(game.count),
                                        bytes: game.bytes.length }));
-      tell(answer, null);
+      show(answer, null);
       send.hidden = false;
       sending.hidden = false;
       window.dispatchEvent(new Event("resize"));

@@ -20,8 +20,6 @@ window.vkReplay = (() => {
     replayHolds: { en: "This link holds {game}: {planes} shot down.", sv: "Länken innehåller {game}: {planes} nedskjutna." },
     replayGameOf: { en: "the game of {name}", sv: "omgången som {name} spelade" },
     replayNoName: { en: "a game without a name", sv: "en omgång utan namn" },
-    replayOne: { en: "1 plane", sv: "1 flygplan" },
-    replayMany: { en: "{n} planes", sv: "{n} flygplan" },
     replayShareButton: { en: "Share…", sv: "Dela…" },
     replayCopy: { en: "Copy the link", sv: "Kopiera länken" },
     replayCopied: { en: "The link is copied.", sv: "Länken är kopierad." },
@@ -59,23 +57,14 @@ window.vkReplay = (() => {
   });
   const refusals = ["replayNotOne", "replayNewer", "replayDamaged", "replayShort", "replayLarge"];
   const { say, show } = words;
-  // A text whose values are words too: all of it said again when the
-  // player changes the language. A plain word is said again by the page
-  // (show sets the element's data-words), an aria-label by label().
-  const told = new Map();
-  const tell = (e, word, values = () => ({})) => {
-    if (word) told.set(e, [word, values]);
-    else told.delete(e);
-    show(e, word, word && values());
-  };
-  words.onChange(() => told.forEach(([word, values], e) => show(e, word, values())));
+  // An aria-label: the page says it again when the language changes.
   const label = (e, word) => {
     e.dataset.wordsLabel = word;
     e.setAttribute("aria-label", say(word));
   };
   const game = (name, count) => () => ({
     game: name ? say("replayGameOf", { name }) : say("replayNoName"),
-    planes: say(count === 1 ? "replayOne" : "replayMany", { n: count }),
+    planes: say(count === 1 ? "planeOne" : "planeMany", { n: count }),
   });
   const $ = (id) => document.getElementById(id);
   // An element; props.words, a word it shows.
@@ -171,7 +160,7 @@ window.vkReplay = (() => {
   });
   async function recorded(bytes, name, count) {
     shareLink.value = await linkFor(bytes);
-    tell(shareWhat, "replayHolds", game(name, count));
+    show(shareWhat, "replayHolds", game(name, count));
     // The file as a data: address, which the page's rules let it offer.
     shareFile.href = `data:application/octet-stream;base64,${toBase64url(bytes).replace(/-/g, "+").replace(/_/g, "/")}`;
     const stamp = new Date().toISOString().slice(0, 16).replace(/\D/g, "");
@@ -196,7 +185,7 @@ window.vkReplay = (() => {
   };
   const wake = () => { if (window.Module?.vk?.wake) queueMicrotask(Module.vk.wake); };
   const showControls = () => {
-    tell(speedText, controls.paused ? "replaySpeedPaused" : "replaySpeed",
+    show(speedText, controls.paused ? "replaySpeedPaused" : "replaySpeed",
          () => ({ speed: speeds[controls.speed] ?? say("replayFastest") }));
     show(pause, controls.paused ? "replayGoOn" : "replayPause");
     wake();
@@ -261,7 +250,7 @@ window.vkReplay = (() => {
       // ask before the page goes.
       vkReading: () => {},
       vkWatching: (name, count) => {
-        tell(title, "replayWatching", game(name, count));
+        show(title, "replayWatching", game(name, count));
         showControls();
         window.dispatchEvent(new Event("resize"));
       },
@@ -274,7 +263,7 @@ window.vkReplay = (() => {
       vkReplayRefused: (kind) => refused(fromAFile || kind === 1 || kind === 4 ? refusals[kind] || refusals[0] : "replayCut"),
       vkEnded: () => {
         over = true;
-        tell(speedText, null);
+        show(speedText, null);
         overText.hidden = false;
         play.hidden = false;
         document.body.dataset.ended = "watched";

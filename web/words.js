@@ -14,7 +14,9 @@
 //   - a script shows it in an element: vkWords.show(element, "key",
 //     { name: value }), where the word has "{name}" in its text; it is said
 //     again in the other language when the player changes it (show(element,
-//     null) empties the element), or
+//     null) empties the element); where the values are words too ("1 plane",
+//     "a game without a name"), give a function that makes them, and they
+//     are made again in the other language, or
 //   - a script takes the text itself: vkWords.say("key", { name: value });
 //     vkWords.onChange(fn) tells it when the language changes.
 // A later part of the page (its own script) takes vkWords the same way, and
@@ -67,6 +69,9 @@ window.vkWords = (() => {
                     "de flesta webbläsare dess filer." },
     nothingKept: { en: "This browser keeps nothing for this page: the hiscore lasts until the page is closed.",
                    sv: "Den här webbläsaren sparar ingenting åt sidan: rekordet finns bara kvar tills sidan stängs." },
+    // A count of planes, in the replay player's and the hall of fame's texts.
+    planeOne: { en: "1 plane", sv: "1 flygplan" },
+    planeMany: { en: "{n} planes", sv: "{n} flygplan" },
     // The line under the screen.
     licence: { en: "licence", sv: "licens" },
     // Failures.
@@ -107,6 +112,7 @@ window.vkWords = (() => {
     return (entry[current] ?? entry.en).replace(/\{(\w+)\}/g, (all, name) => (name in values ? values[name] : all));
   };
   const valuesOf = new WeakMap();
+  const valuesNow = (values) => (typeof values === "function" ? values() : values);
   function show(el, word, values) {
     if (word === null) {
       delete el.dataset.words;
@@ -115,7 +121,7 @@ window.vkWords = (() => {
     }
     valuesOf.set(el, values);
     el.dataset.words = word;
-    el.textContent = say(word, values);
+    el.textContent = say(word, valuesNow(values));
   }
   const attributes = { words: null, wordsLabel: "aria-label", wordsPlaceholder: "placeholder", wordsTitle: "title" };
   function apply(root = document) {
@@ -124,7 +130,7 @@ window.vkWords = (() => {
       const name = `data-${data.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`)}`;
       for (const el of root.querySelectorAll(`[${name}]`)) {
         if (attribute) el.setAttribute(attribute, say(el.dataset[data]));
-        else el.textContent = say(el.dataset[data], valuesOf.get(el));
+        else el.textContent = say(el.dataset[data], valuesNow(valuesOf.get(el)));
       }
     }
   }

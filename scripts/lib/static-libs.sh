@@ -16,27 +16,14 @@ static_jobs=${VK_JOBS:-$(nproc)}
 
 static_say() { echo "${static_who:-static-libs}: $*" >&2; }
 
-if [ "$(id -u)" -eq 0 ]; then
-    static_as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-    static_as_root=(sudo)
-else
-    static_as_root=(false)
-fi
+source "$top/scripts/lib/apt.sh"
 
 # static_install PACKAGE...: installs the Debian packages not yet installed,
 # without recommends; returns 1 when that fails.
 static_install() {
-    local missing=() p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    static_say "installing ${missing[*]}"
-    "${static_as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq &&
-        "${static_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-            --no-install-recommends "${missing[@]}" >/dev/null && return 0
-    static_say "could not install ${missing[*]}; please install them with apt-get as root"
+    local apt_who=${static_who:-static-libs}
+    apt_install --no-install-recommends -- "$@" && return 0
+    static_say "could not install ${apt_missing[*]}; please install them with apt-get as root"
     return 1
 }
 

@@ -25,12 +25,20 @@
 # by side (the browser engines) may give each part's result and time as
 # lines "PART: NAME: ok|FAILED: SECONDS"; the summary lists them under it.
 #
+# Each group's processor time is noted too (user and system, of every
+# process it started that ended), so that the summary shows where a slow
+# machine's minutes go: a group that takes long with little of it is
+# waiting, one whose time is its processors' is building or computing. A
+# group started in the background is counted when group_end waits for it,
+# and so is not counted again in the groups that ran beside it.
+#
 # The command's status is the group's. A function of several steps joins
 # them with && (or checks each): `set -e` does not reach into a command run
 # as a condition, as a group is when ./test goes on after it fails.
 
 groups_names=()
 groups_times=()
+groups_cpus=()
 groups_results=()
 groups_log_dir=$(mktemp -d)
 groups_started=$SECONDS
@@ -38,11 +46,25 @@ trap 'rm -rf "$groups_log_dir"' EXIT
 
 skip() { echo "SKIP: $1: $2: $3"; }
 
+# groups_cpu: the processor seconds of this shell's children that have
+# ended, from the builtin `times` (its second line: their user and system
+# time), run in this shell itself: a subshell's children are not this
+# shell's.
+groups_cpu_now() {
+    times >"$groups_log_dir/times"
+    groups_cpu=$(awk 'NR == 2 {
+        t = 0
+        for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] }
+        printf "%d\n", t }' "$groups_log_dir/times")
+}
+
 # Seconds as m:ss.
 groups_clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
 group() {
-    local name=$1 log start=$SECONDS status
+    local name=$1 log start=$SECONDS status cpu
+    groups_cpu_now
+    cpu=$groups_cpu
     log=$(printf '%s/%03d.log' "$groups_log_dir" "${#groups_names[@]}")
     shift
     echo "=== $name"
@@ -54,6 +76,8 @@ group() {
     set -e
     groups_names+=("$name")
     groups_times+=($((SECONDS - start)))
+    groups_cpu_now
+    groups_cpus+=($((groups_cpu - cpu)))
     if [ "$status" -eq 0 ]; then groups_results+=(ok); else groups_results+=("FAILED (status $status)"); fi
     echo "=== $name: ${groups_results[-1]} in $(groups_clock "${groups_times[-1]}")"
     return "$status"
@@ -70,14 +94,18 @@ group_start() {
     groups_bg_pid[$name]=$!
 }
 group_end() {
-    local name=$1 log status=0
+    local name=$1 log status=0 cpu
     log=$(printf '%s/%03d.log' "$groups_log_dir" "${#groups_names[@]}")
     echo "=== $name"
+    groups_cpu_now
+    cpu=$groups_cpu
     wait "${groups_bg_pid[$name]}" || status=$?
     cp "${groups_bg_out[$name]}" "$log"
     cat "$log"
     groups_names+=("$name")
     groups_times+=($((SECONDS - groups_bg_start[$name])))
+    groups_cpu_now
+    groups_cpus+=($((groups_cpu - cpu)))
     if [ "$status" -eq 0 ]; then groups_results+=(ok); else groups_results+=("FAILED (status $status)"); fi
     echo "=== $name: ${groups_results[-1]} in $(groups_clock "${groups_times[-1]}") (from its start)"
     return "$status"
@@ -104,9 +132,13 @@ ctest_group() { group "$1" groups_ctest "$@"; }
 groups_summary() {
     local i failed=() skips
     echo
-    echo "=== Summary of ./test: $(groups_clock $((SECONDS - groups_started))) in all"
+    groups_cpu_now
+    echo "=== Summary of ./test: $(groups_clock $((SECONDS - groups_started))) in all," \
+        "$(groups_clock "$groups_cpu") of processor time"
+    printf '  %-36s %7s %9s\n' "group" "time" "processor"
     for i in "${!groups_names[@]}"; do
-        printf '  %-36s %7s  %s\n' "${groups_names[i]}" "$(groups_clock "${groups_times[i]}")" "${groups_results[i]}"
+        printf '  %-36s %7s %9s  %s\n' "${groups_names[i]}" "$(groups_clock "${groups_times[i]}")" \
+            "$(groups_clock "${groups_cpus[i]}")" "${groups_results[i]}"
         while IFS=: read -r _ part result seconds; do
             printf '    %-34s %7s  %s\n' "${part# }" "$(groups_clock "${seconds# }")" "${result# }"
         done < <(grep '^PART: ' "$(printf '%s/%03d.log' "$groups_log_dir" "$i")" 2>/dev/null || true)

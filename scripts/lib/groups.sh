@@ -12,6 +12,9 @@
 #                                 starts a group in the background, beside
 #                                 the groups that follow; its output is
 #                                 kept until group_end shows it
+#   group_renice NAME NICENESS    sets the niceness of that group's every
+#                                 process (where this user may: lowering
+#                                 it takes root)
 #   group_end NAME                waits for that group and notes it as
 #                                 `group` does, its time from its start
 #   skip GROUP WHAT REASON        a skip line, as any group prints one
@@ -92,6 +95,21 @@ group_start() {
     echo "=== $name: started, beside the groups that follow"
     "$@" >"${groups_bg_out[$name]}" 2>&1 &
     groups_bg_pid[$name]=$!
+}
+group_renice() {
+    local root=${groups_bg_pid[$1]} pids
+    # The group's processes as they stand, parents before their children:
+    # a process started after the walk inherits its parent's new niceness.
+    # Twice, for those started by a parent while the first walk was made.
+    for _ in 1 2; do
+        pids=$(ps -e -o pid=,ppid= | awk -v root="$root" '
+            { kids[$2] = kids[$2] " " $1 }
+            END { queue[1] = root; n = 1
+                  for (i = 1; i <= n; i++) { print queue[i]; m = split(kids[queue[i]], k, " ")
+                                             for (j = 1; j <= m; j++) queue[++n] = k[j] } }')
+        # shellcheck disable=SC2086
+        renice -n "$2" -p $pids >/dev/null 2>&1 || true
+    done
 }
 group_end() {
     local name=$1 log status=0 cpu

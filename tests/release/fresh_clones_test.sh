@@ -141,6 +141,9 @@ for p in "${parts[@]}"; do
         timeout --kill-after=10 "$limit" bash -c "clone $p && part_${p//-/_}" >"$dir/$p.log" 2>&1
         status=$?
         echo $((SECONDS - starts[$p])) >"$dir/$p.seconds"
+        # The processor time of all the part ran, for where a slow
+        # machine's minutes go.
+        times >"$dir/$p.times"
         exit "$status"
     ) &
     pids[$p]=$!
@@ -152,6 +155,8 @@ for p in "${parts[@]}"; do
     if [ "$status" = 0 ]; then
         echo "PART: $p: ok: $(cat "$dir/$p.seconds")"
         tail -1 "$dir/$p.log"
+        awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] }
+                       printf "  (%d s of processor time)\n", t }' "$dir/$p.times" 2>/dev/null
     else
         [ "$status" = 124 ] && echo "FAIL: $p: still running after ${limit}s"
         echo "PART: $p: FAILED: $(cat "$dir/$p.seconds" 2>/dev/null || echo $((SECONDS - starts[$p])))"

@@ -31,9 +31,7 @@
 # Each group's processor time is noted too (user and system, of every
 # process it started that ended), so that the summary shows where a slow
 # machine's minutes go: a group that takes long with little of it is
-# waiting, one whose time is its processors' is building or computing. A
-# group started in the background is counted when group_end waits for it,
-# and so is not counted again in the groups that ran beside it.
+# waiting, one whose time is its processors' is building or computing.
 #
 # The command's status is the group's. A function of several steps joins
 # them with && (or checks each): `set -e` does not reach into a command run
@@ -49,38 +47,41 @@ trap 'rm -rf "$groups_log_dir"' EXIT
 
 skip() { echo "SKIP: $1: $2: $3"; }
 
-# groups_cpu: the processor seconds of this shell's children that have
-# ended, from the builtin `times` (its second line: their user and system
-# time), run in this shell itself: a subshell's children are not this
-# shell's.
-groups_cpu_now() {
-    times >"$groups_log_dir/times"
-    groups_cpu=$(awk 'NR == 2 {
-        t = 0
-        for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] }
-        printf "%d\n", t }' "$groups_log_dir/times")
+# groups_timed FILE COMMAND [ARG...]: runs the command, then writes into
+# FILE the processor seconds of this shell and its children that ended,
+# from the builtin `times`, and returns the command's status. It runs in a
+# subshell of its own (a group's pipeline, or in the background), so the
+# times are the group's alone: a group that runs beside others is not
+# counted in theirs.
+groups_timed() {
+    local file=$1 status=0
+    shift
+    "$@" || status=$?
+    times >"$file.times"
+    awk '{ for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] } }
+         END { printf "%d\n", t }' "$file.times" >"$file"
+    return "$status"
 }
+# The seconds FILE holds, 0 when there are none.
+groups_cpu_of() { cat "$1" 2>/dev/null || echo 0; }
 
 # Seconds as m:ss.
 groups_clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
 group() {
-    local name=$1 log start=$SECONDS status cpu
-    groups_cpu_now
-    cpu=$groups_cpu
+    local name=$1 log start=$SECONDS status
     log=$(printf '%s/%03d.log' "$groups_log_dir" "${#groups_names[@]}")
     shift
     echo "=== $name"
     # The group's own output goes on as it comes; its status is its
     # command's, whatever this shell's settings.
     set +e
-    "$@" 2>&1 | tee "$log"
+    groups_timed "$log.cpu" "$@" 2>&1 | tee "$log"
     status=${PIPESTATUS[0]}
     set -e
     groups_names+=("$name")
     groups_times+=($((SECONDS - start)))
-    groups_cpu_now
-    groups_cpus+=($((groups_cpu - cpu)))
+    groups_cpus+=("$(groups_cpu_of "$log.cpu")")
     if [ "$status" -eq 0 ]; then groups_results+=(ok); else groups_results+=("FAILED (status $status)"); fi
     echo "=== $name: ${groups_results[-1]} in $(groups_clock "${groups_times[-1]}")"
     return "$status"
@@ -93,7 +94,7 @@ group_start() {
     groups_bg_out[$name]=$(mktemp -p "$groups_log_dir" background.XXXXXX)
     groups_bg_start[$name]=$SECONDS
     echo "=== $name: started, beside the groups that follow"
-    "$@" >"${groups_bg_out[$name]}" 2>&1 &
+    groups_timed "${groups_bg_out[$name]}.cpu" "$@" >"${groups_bg_out[$name]}" 2>&1 &
     groups_bg_pid[$name]=$!
 }
 group_renice() {
@@ -112,18 +113,15 @@ group_renice() {
     done
 }
 group_end() {
-    local name=$1 log status=0 cpu
+    local name=$1 log status=0
     log=$(printf '%s/%03d.log' "$groups_log_dir" "${#groups_names[@]}")
     echo "=== $name"
-    groups_cpu_now
-    cpu=$groups_cpu
     wait "${groups_bg_pid[$name]}" || status=$?
     cp "${groups_bg_out[$name]}" "$log"
     cat "$log"
     groups_names+=("$name")
     groups_times+=($((SECONDS - groups_bg_start[$name])))
-    groups_cpu_now
-    groups_cpus+=($((groups_cpu - cpu)))
+    groups_cpus+=("$(groups_cpu_of "${groups_bg_out[$name]}.cpu")")
     if [ "$status" -eq 0 ]; then groups_results+=(ok); else groups_results+=("FAILED (status $status)"); fi
     echo "=== $name: ${groups_results[-1]} in $(groups_clock "${groups_times[-1]}") (from its start)"
     return "$status"
@@ -150,15 +148,15 @@ ctest_group() { group "$1" groups_ctest "$@"; }
 groups_summary() {
     local i failed=() skips
     echo
-    groups_cpu_now
+    groups_timed "$groups_log_dir/all.cpu" true
     echo "=== Summary of ./test: $(groups_clock $((SECONDS - groups_started))) in all," \
-        "$(groups_clock "$groups_cpu") of processor time"
-    printf '  %-36s %7s %9s\n' "group" "time" "processor"
+        "$(groups_clock "$(groups_cpu_of "$groups_log_dir/all.cpu")") of processor time"
+    printf '  %-46s %7s %9s\n' "group" "time" "processor"
     for i in "${!groups_names[@]}"; do
-        printf '  %-36s %7s %9s  %s\n' "${groups_names[i]}" "$(groups_clock "${groups_times[i]}")" \
+        printf '  %-46s %7s %9s  %s\n' "${groups_names[i]}" "$(groups_clock "${groups_times[i]}")" \
             "$(groups_clock "${groups_cpus[i]}")" "${groups_results[i]}"
         while IFS=: read -r _ part result seconds; do
-            printf '    %-34s %7s  %s\n' "${part# }" "$(groups_clock "${seconds# }")" "${result# }"
+            printf '    %-44s %7s %9s  %s\n' "${part# }" "$(groups_clock "${seconds# }")" "" "${result# }"
         done < <(grep '^PART: ' "$(printf '%s/%03d.log' "$groups_log_dir" "$i")" 2>/dev/null || true)
         [ "${groups_results[i]}" = ok ] || failed+=("${groups_names[i]}")
     done

@@ -28,8 +28,10 @@ dir=${1:?usage: fresh_clones_test.sh DIR PATH/TO/game_pictures}
 pictures=${2:?usage: fresh_clones_test.sh DIR PATH/TO/game_pictures}
 pictures=$(realpath "$pictures")
 # Each part ends by then, whatever it waits for. On two cores shared with
-# two busy loops the release's clone, the longest, takes 38 minutes (its
-# four builds one after the other, beside the other clones' builds).
+# two busy loops the release's clone, the longest, takes under 6 minutes
+# in ./test (its four builds one after the other, beside the other clones'
+# builds, three of them copies from ./test's compiler cache); alone, with
+# no such cache and at niceness 10 all along, it took 38.
 limit=${VK_FRESH_SECONDS:-3600}
 source "$top/scripts/lib/working-tree.sh"
 

@@ -10,6 +10,8 @@ set -uo pipefail
 probe=${1:?usage: window_test.sh PATH/TO/window_probe}
 source "$(dirname "$0")/game_window_lib.sh"
 start_xvfb 1920x1080
+# The keys typed below have an å.
+xvfb_keys "aring Aring"
 
 # Start the probe and wait until it has shown its picture; sets `window` and
 # the window's place (X Y WIDTH HEIGHT).

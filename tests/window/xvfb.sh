@@ -21,3 +21,19 @@ start_xvfb() {
     xprop -root >/dev/null 2>&1 || { cat "$work/xvfb.log" >&2; echo "FAIL: no client gets into Xvfb" >&2; exit 1; }
     screen_size=$1
 }
+
+# xvfb_keys KEYSYM...: each letter on a key of its own in the server's
+# keyboard map, on a keycode the map leaves empty, before the program
+# starts. xdotool types a letter the map lacks by putting it on a spare key
+# for the one press and taking it off again; a program that reads that
+# press only after the map is back (on a busy machine, or Wine, which reads
+# the whole map again first) gets a key with no letter, and the letter is
+# lost. With the letter in the map, xdotool presses its key as any other.
+xvfb_keys() {
+    local sym code
+    for sym in "$@"; do
+        code=$(xmodmap -pke | awk '$1 == "keycode" && $3 == "=" && NF == 3 { print $2; exit }')
+        [ -n "$code" ] || { echo "FAIL: the virtual X server's keyboard map has no key free for $sym" >&2; exit 1; }
+        xmodmap -e "keycode $code = $sym"
+    done
+}

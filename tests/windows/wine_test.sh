@@ -51,6 +51,8 @@ searches_pid=$!
 
 start_xvfb 1920x1080
 note "virtual X server on $DISPLAY"
+# The name typed below has an ö.
+xvfb_keys "odiaeresis Odiaeresis"
 
 wine_prefix
 

@@ -3,11 +3,14 @@
 // one JSON log line per request and the metrics.
 #include <httplib.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <semaphore>
 #include <thread>
@@ -77,6 +80,15 @@ struct Server::Impl {
     std::counting_semaphore<> verifySlots;
     int port = -1;
     int listenSocket = -1;
+    // httplib's stop() does nothing until its loop has begun, so a stop
+    // that came between bind() and run() (a SIGTERM as the board starts)
+    // was lost and the board served on. The board keeps its own handle on
+    // the listening socket to shut it down, which ends a loop about to
+    // begin; its own, so that it never shuts a descriptor httplib has
+    // closed and the system has given out again.
+    std::mutex stopping;
+    bool stopped = false;
+    int stopSocket = -1;
 
     static int slots(const Config& c) {
         if (c.verifications > 0) return c.verifications;
@@ -324,7 +336,10 @@ std::string readToken(const std::string& path) {
 Server::Server(Config config, Storage& storage) : impl_(std::make_unique<Impl>(std::move(config), storage)) {
     impl_->setUp();
 }
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+    if (impl_ && impl_->stopSocket >= 0) ::close(impl_->stopSocket);
+}
 
 bool Server::bind() {
     impl_->port = impl_->config.port == 0 ? impl_->http.bind_to_any_port(impl_->config.host)
@@ -334,13 +349,34 @@ bool Server::bind() {
     // httplib listens with a queue of 5 connections: a burst of clients
     // connecting at once would see their SYNs dropped and wait a second to
     // try again. Listening again on a listening socket sets the queue.
-    if (impl_->port > 0 && impl_->listenSocket >= 0) ::listen(impl_->listenSocket, SOMAXCONN);
+    if (impl_->port > 0 && impl_->listenSocket >= 0) {
+        ::listen(impl_->listenSocket, SOMAXCONN);
+        std::lock_guard lock(impl_->stopping);
+        if (impl_->stopSocket < 0) impl_->stopSocket = ::fcntl(impl_->listenSocket, F_DUPFD_CLOEXEC, 0);
+    }
     return impl_->port > 0;
 }
 int Server::port() const { return impl_->port; }
-void Server::run() { impl_->http.listen_after_bind(); }
+void Server::run() {
+    {
+        std::lock_guard lock(impl_->stopping);
+        if (impl_->stopped) return;
+    }
+    impl_->http.listen_after_bind();
+}
 void Server::stop() {
-    if (impl_) impl_->http.stop();
+    if (!impl_) return;
+    std::lock_guard lock(impl_->stopping);
+    impl_->stopped = true;
+    if (impl_->http.is_running()) {
+        impl_->http.stop();
+    } else if (impl_->stopSocket >= 0) {
+        // Not yet serving, or only just begun: a shut listening socket
+        // fails the loop's next accept, and the loop ends on that (closing
+        // its socket itself: httplib's stop() is then not called, which
+        // would close it a second time).
+        ::shutdown(impl_->stopSocket, SHUT_RDWR);
+    }
 }
 
 }  // namespace vk::board

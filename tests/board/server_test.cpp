@@ -286,6 +286,50 @@ TEST_F(BoardServer, ASecondBoardCannotTakeThePortOfARunningOne) {
     EXPECT_FALSE(second.bind()) << "two boards share port " << config.port << ", each answering half the requests";
 }
 
+// A stop that comes as the board starts (a SIGTERM just after it listens)
+// must end it, whether the serving has begun or not: before, httplib did
+// nothing with a stop until its loop ran, and the board served on, and the
+// test that waited for it hung. Each case runs the board in a thread and
+// gives it a deadline; a board still serving after it is stopped again,
+// for the test to end, and the case fails.
+TEST_F(BoardServer, AStopAsTheBoardStartsEndsIt) {
+    auto storage = openStorage(setting);
+    struct Case {
+        const char* when;
+        bool stopFirst;
+        int times;
+    };
+    for (const Case& c : {Case{"stopped before it serves", true, 1}, Case{"stopped as it begins to serve", false, 200}}) {
+        SCOPED_TRACE(c.when);
+        for (int i = 0; i < c.times; ++i) {
+            Config config;
+            config.port = 0;
+            config.log = false;
+            Server server(config, *storage);
+            ASSERT_TRUE(server.bind());
+            std::atomic<bool> ended{false};
+            if (c.stopFirst) server.stop();
+            std::thread serving([&] {
+                server.run();
+                ended = true;
+            });
+            if (!c.stopFirst) server.stop();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!ended && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const bool endedInTime = ended;
+            EXPECT_TRUE(endedInTime) << "the board on port " << server.port() << " still serves 10 s after it was "
+                                     << c.when << " (try " << i + 1 << ")";
+            while (!ended) {
+                server.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            serving.join();
+            if (!endedInTime) break;
+        }
+    }
+}
+
 std::string gunzip(const std::string& bytes) {
     z_stream z{};
     if (inflateInit2(&z, 15 + 16) != Z_OK) return "(zlib cannot start)";

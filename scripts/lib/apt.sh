@@ -12,10 +12,11 @@ apt_lock_dir=/run/lock
 [ -d "$apt_lock_dir" ] || apt_lock_dir=/tmp
 
 # apt_install [APT-GET-INSTALL-OPTION...] -- PACKAGE...: installs those of
-# the packages that are not installed (kept in apt_missing), as root through apt-get, otherwise
-# through sudo, saying which on standard error (after "$apt_who: " when
-# that is set). Returns 0 when all of them are installed, 1 when that could
-# not be done, 2 when there is no way to become root.
+# the packages that are not installed (kept in apt_missing), as root
+# through apt-get, otherwise through sudo, saying which on standard error
+# (after "$apt_who: " when that is set). Returns 0 when all of them are
+# installed, 1 when that could not be done, 2 when there is no way to
+# become root.
 apt_install() {
     local options=() missing=() p as_root=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
